@@ -2,8 +2,28 @@
 // The engine's process-wide state: written and read on the user-interface thread only.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 enum class EngineKind { Session, MFPlay };
+
+// One audio track of the current media, as the menu and the OSD name it.
+struct AudioTrack {
+    std::uint32_t streamIndex = 0; // the stream's index in the media's presentation
+    std::string language;          // as the file or the platform tells it ("eng", "fr-CA"); empty unknown
+    std::u16string name;           // the track's own title; may be empty
+    std::string codec;             // short codec name ("AAC"); may be empty
+    std::uint32_t channels = 0;    // 0 unknown
+    std::uint32_t sampleRate = 0;  // Hz, 0 unknown
+    bool isDefault = false;
+};
+
+// What the last open of a Matroska/WebM file did (diagnostics).
+struct WebmOpenRecord {
+    bool scanned = false;
+    bool needsRepair = false;
+    bool openedRepaired = false;
+    double scanDuration = -1;
+};
 
 struct EngineState {
     EngineKind engineKind = EngineKind::Session;
@@ -22,6 +42,11 @@ struct EngineState {
     bool endDeferred = false;
     bool dragOld = false;
     bool noEndDefer = false;
+    // The open whose result is awaited: it began at this tick count; 0 when none is awaited.
+    std::uint64_t openStartedTick = 0;
+    std::vector<AudioTrack> audioTracks;
+    int audioTrackIndex = -1; // into audioTracks; -1 none
+    WebmOpenRecord webm;
 };
 
 extern EngineState engine;

@@ -15,7 +15,7 @@
 #include "i18n/i18n_win.h"
 
 EngineEvents engineEvents;
-WebmOpenRecord webmRecord;
+WebmOpenRecord& webmRecord = engine.webm;
 
 namespace {
 

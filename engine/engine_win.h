@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/engine_events_win.h"
+#include "engine/engine_state.h"
 
 // MFPlay engine only: creates the player bound to the video window. Returns false when the
 // callback object cannot be allocated (the program then ends with exit code 4); a player that
@@ -31,14 +32,7 @@ bool HandleEndOfMedia();
 // open's item is still in the list.
 void HandleScanResult(WPARAM generation, LPARAM record, bool itemStillListed);
 
-// What the last WebM open did (diagnostics).
-struct WebmOpenRecord {
-    bool scanned = false;
-    bool needsRepair = false;
-    bool openedRepaired = false;
-    double scanDuration = -1;
-};
-extern WebmOpenRecord webmRecord;
+extern WebmOpenRecord& webmRecord;
 
 // WM_DESTROY: no more frame notices, close the session, release the MFPlay player.
 void ShutDownEngine();

@@ -4,16 +4,16 @@
 #include <mferror.h>
 #include <propvarutil.h>
 
+#include <initializer_list>
 #include <new>
 #include <vector>
-
-#include <new>
 
 #include "base/com_ptr_win.h"
 #include "base/wide_win.h"
 #include "engine/engine_state.h"
 #include "engine/engine_win.h"
 #include "engine/playback_controls_win.h"
+#include "engine/session/audio_branch_win.h"
 #include "engine/session/seek_policy.h"
 #include "engine/session/session_events.h"
 #include "engine/webm/fixed_webm_stream_win.h"
@@ -49,8 +49,35 @@ ComPtr<IMFTopologyNode> MakeSourceNode(IMFPresentationDescriptor* pd, IMFStreamD
     return node;
 }
 
+// A source that decodes by itself and offers NV12 delivers it, so that no converter sits between
+// it and the sample grabber: the platform's converters lay out the planes of pictures whose width
+// is not a multiple of four differently from the decoder and drop every such frame.
+void PreferNv12Video(IMFMediaTypeHandler* handler) {
+    ComPtr<IMFMediaType> current;
+    GUID subtype = GUID_NULL;
+    if (!handler || FAILED(handler->GetCurrentMediaType(&current)) ||
+        FAILED(current->GetGUID(MF_MT_SUBTYPE, &subtype)) || subtype == MFVideoFormat_NV12)
+        return;
+    UINT64 size = 0;
+    current->GetUINT64(MF_MT_FRAME_SIZE, &size);
+    DWORD count = 0;
+    handler->GetMediaTypeCount(&count);
+    for (DWORD i = 0; i < count; ++i) {
+        ComPtr<IMFMediaType> offered;
+        GUID offeredSubtype = GUID_NULL;
+        UINT64 offeredSize = 0;
+        if (SUCCEEDED(handler->GetMediaTypeByIndex(i, &offered)) &&
+            SUCCEEDED(offered->GetGUID(MF_MT_SUBTYPE, &offeredSubtype)) && offeredSubtype == MFVideoFormat_NV12 &&
+            SUCCEEDED(offered->GetUINT64(MF_MT_FRAME_SIZE, &offeredSize)) && offeredSize == size) {
+            handler->SetCurrentMediaType(offered.Get());
+            return;
+        }
+    }
+}
+
 // The video branch ends in the sample grabber, which hands NV12 frames to the frame sink.
 HRESULT AttachVideoSink(IMFStreamDescriptor* sd, IMFMediaTypeHandler* handler, IMFTopologyNode* output) {
+    PreferNv12Video(handler);
     ComPtr<IMFMediaType> current;
     if (handler)
         handler->GetCurrentMediaType(&current);
@@ -70,6 +97,13 @@ HRESULT AttachAudioRenderer(IMFTopologyNode* output) {
     ComPtr<IMFActivate> activate;
     RETURN_IF_FAILED(MFCreateAudioRendererActivate(&activate));
     return output->SetObject(activate.Get());
+}
+
+ComPtr<IMFMediaType> CurrentType(IMFMediaTypeHandler* handler) {
+    ComPtr<IMFMediaType> current;
+    if (handler)
+        handler->GetCurrentMediaType(&current);
+    return current;
 }
 
 bool SameLayout(IMFMediaType* a, IMFMediaType* b) {
@@ -118,23 +152,61 @@ struct Branches {
     bool audio = false;
 };
 
+HRESULT ConnectChain(IMFTopology* topology, std::initializer_list<IMFTopologyNode*> chain) {
+    IMFTopologyNode* previous = nullptr;
+    for (IMFTopologyNode* node : chain) {
+        if (!node)
+            continue;
+        topology->AddNode(node);
+        if (previous)
+            RETURN_IF_FAILED(previous->ConnectOutput(0, node, 0));
+        previous = node;
+    }
+    return S_OK;
+}
+
+// A stream in another rate or channel count than the renderer's goes through the platform's
+// resampler before the gain transform; null when none is needed or none can be made.
+ComPtr<IMFTopologyNode> MakeResamplerNode(IMFMediaTypeHandler* handler) {
+    ComPtr<IMFMediaType> current;
+    if (!handler || FAILED(handler->GetCurrentMediaType(&current)))
+        return nullptr;
+    const AudioLayout mix = RendererMixLayout();
+    if (!NeedsResampling(StreamLayout(current.Get()), mix))
+        return nullptr;
+    ComPtr<IMFTransform> resampler = CreateMixResampler(current.Get(), mix);
+    ComPtr<IMFTopologyNode> node;
+    if (!resampler || FAILED(MFCreateTopologyNode(MF_TOPOLOGY_TRANSFORM_NODE, &node)) ||
+        FAILED(node->SetObject(resampler.Get())))
+        return nullptr;
+    sessionEngine->resampled = true;
+    return node;
+}
+
+HRESULT AddAudioBranch(IMFTopology* topology, IMFTopologyNode* source, IMFMediaTypeHandler* handler) {
+    ComPtr<IMFTopologyNode> output;
+    RETURN_IF_FAILED(MFCreateTopologyNode(MF_TOPOLOGY_OUTPUT_NODE, &output));
+    RETURN_IF_FAILED(AttachAudioRenderer(output.Get()));
+    PreferFloatAudio(handler);
+    ComPtr<IMFTopologyNode> resampler = MakeResamplerNode(handler);
+    const bool matchesMix = resampler || !NeedsResampling(StreamLayout(CurrentType(handler).Get()), RendererMixLayout());
+    // Without a resampler where one is needed, the gain transform stays out: the platform then
+    // converts straight into the renderer, and the stream plays without the boost.
+    ComPtr<IMFTopologyNode> gain = matchesMix ? MakeGainNode() : nullptr;
+    return ConnectChain(topology, {source, resampler.Get(), gain.Get(), output.Get()});
+}
+
 HRESULT AddBranch(IMFTopology* topology, IMFPresentationDescriptor* pd, IMFStreamDescriptor* sd,
                   IMFMediaTypeHandler* handler, bool video) {
     ComPtr<IMFTopologyNode> source = MakeSourceNode(pd, sd);
-    ComPtr<IMFTopologyNode> output;
-    if (!source || FAILED(MFCreateTopologyNode(MF_TOPOLOGY_OUTPUT_NODE, &output)))
+    if (!source)
         return E_OUTOFMEMORY;
-    RETURN_IF_FAILED(video ? AttachVideoSink(sd, handler, output.Get()) : AttachAudioRenderer(output.Get()));
     if (!video)
-        PreferFloatAudio(handler);
-    ComPtr<IMFTopologyNode> gain = video ? nullptr : MakeGainNode();
-    topology->AddNode(source.Get());
-    topology->AddNode(output.Get());
-    if (!gain)
-        return source->ConnectOutput(0, output.Get(), 0);
-    topology->AddNode(gain.Get());
-    RETURN_IF_FAILED(source->ConnectOutput(0, gain.Get(), 0));
-    return gain->ConnectOutput(0, output.Get(), 0);
+        return AddAudioBranch(topology, source.Get(), handler);
+    ComPtr<IMFTopologyNode> output;
+    RETURN_IF_FAILED(MFCreateTopologyNode(MF_TOPOLOGY_OUTPUT_NODE, &output));
+    RETURN_IF_FAILED(AttachVideoSink(sd, handler, output.Get()));
+    return ConnectChain(topology, {source.Get(), output.Get()});
 }
 
 // Uses the first video and the first audio stream; every other selected stream is deselected.
@@ -347,6 +419,9 @@ bool PollSessionEvents() {
         return false;
     SessionTickInput in;
     in.outcome = DrainEvents();
+    if (in.outcome == SessionOutcome::None && sessionEngine->ready &&
+        EndIsOverdue(SessionClockSeconds(), sessionEngine->topoDurationSec, engine.paused))
+        in.outcome = SessionOutcome::Ended; // a branch that never reports its end ends at the duration
     in.failed = sessionEngine->failed;
     in.examining = engine.examining;
     in.draggingSeekBar = engineEvents.seekDragging && engineEvents.seekDragging();

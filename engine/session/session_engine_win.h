@@ -22,6 +22,7 @@ struct SessionEngine {
     bool failed = false;
     double topoDurationSec = -1;
     bool topoHasVideo = false;
+    bool resampled = false; // the audio branch converts to the renderer's format
 };
 
 extern std::unique_ptr<SessionEngine> sessionEngine;

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -27,6 +29,34 @@ struct Element {
     ScanPeek bytes; // the bytes at start, as far as they were looked at
 };
 
+// What a TrackEntry's children say, before the entry is kept.
+struct TrackFields {
+    TrackInfo info;
+    bool hasChannels = false;
+    std::string language = "eng"; // Matroska's default
+    std::optional<std::string> bcp47;
+};
+
+TrackKind KindOfTrackType(std::uint64_t type) {
+    if (type == 1)
+        return TrackKind::Video;
+    if (type == 2)
+        return TrackKind::Audio;
+    return type == 17 ? TrackKind::Text : TrackKind::Other;
+}
+
+// The entry as listed: the BCP 47 language replaces the older one wherever it is given, and an
+// audio track that names no channel count has one.
+TrackInfo MakeTrack(std::uint64_t number, std::uint64_t type, TrackFields& fields) {
+    TrackInfo& track = fields.info;
+    track.number = number;
+    track.kind = KindOfTrackType(type);
+    track.language = CleanLanguage(fields.bcp47 ? *fields.bcp47 : fields.language);
+    if (track.kind == TrackKind::Audio && !fields.hasChannels)
+        track.channels = 1;
+    return track;
+}
+
 struct BlockHeader {
     std::uint64_t track = 0;
     std::int16_t relative = 0;
@@ -45,6 +75,9 @@ class Scanner {
     bool ReadVarint(std::uint64_t& pos, bool isId, Varint& out);
     bool ReadElement(std::uint64_t& pos, Element& out);
     std::uint64_t ReadUInt(std::uint64_t pos, std::uint64_t n);
+    bool TryReadUInt(std::uint64_t pos, std::uint64_t n, std::uint64_t& out);
+    bool ReadFloat(std::uint64_t pos, std::uint64_t n, double& out);
+    bool ReadString(std::uint64_t pos, std::uint64_t n, std::uint64_t limit, std::string& out);
     bool Cancelled();
     bool ScanTopLevel();
     bool ScanSegment(std::uint64_t pos, std::uint64_t end);
@@ -66,6 +99,9 @@ class Scanner {
     bool KeepInfoChild(std::uint64_t start, std::uint64_t length);
     void ParseTracks(std::uint64_t pos, std::uint64_t end);
     void ParseTrackEntry(std::uint64_t pos, std::uint64_t end);
+    void NoteTrackField(std::uint64_t id, std::uint64_t pos, std::uint64_t size, std::uint64_t end,
+                        TrackFields& fields);
+    void ParseAudio(std::uint64_t pos, std::uint64_t end, TrackFields& fields);
 
     ScanBytes bytes_;
     WebmScan& scan_;
@@ -111,6 +147,50 @@ std::uint64_t Scanner::ReadUInt(std::uint64_t pos, std::uint64_t n) {
     for (std::uint64_t i = 0; i < n; ++i)
         value = (value << 8) | bytes[i];
     return value;
+}
+
+// False for an empty element, which stands for its default, and for one that cannot be read.
+bool Scanner::TryReadUInt(std::uint64_t pos, std::uint64_t n, std::uint64_t& out) {
+    if (n == 0 || n > 8 || bytes_.At(pos, static_cast<std::size_t>(n)) == nullptr)
+        return false;
+    out = ReadUInt(pos, n);
+    return true;
+}
+
+bool Scanner::ReadFloat(std::uint64_t pos, std::uint64_t n, double& out) {
+    const std::uint8_t* raw = n == 4 || n == 8 ? bytes_.At(pos, static_cast<std::size_t>(n)) : nullptr;
+    if (raw == nullptr)
+        return false;
+    std::uint64_t bits = 0;
+    for (std::uint64_t i = 0; i < n; ++i)
+        bits = (bits << 8) | raw[i];
+    if (n == 4) {
+        float f;
+        const std::uint32_t b32 = static_cast<std::uint32_t>(bits);
+        std::memcpy(&f, &b32, 4);
+        out = f;
+    } else {
+        std::memcpy(&out, &bits, 8);
+    }
+    return true;
+}
+
+// A string element's bytes, but none past limit or the file's end and at most
+// kMaxTrackTextBytes, whatever size it declares. False for an empty element.
+bool Scanner::ReadString(std::uint64_t pos, std::uint64_t n, std::uint64_t limit, std::string& out) {
+    limit = std::min(limit, bytes_.Size());
+    if (n == 0 || pos >= limit)
+        return false;
+    const auto length =
+        static_cast<std::size_t>(std::min({n, limit - pos, std::uint64_t{kMaxTrackTextBytes}}));
+    if (length > ScanBytes::kMaxPeek) {
+        out.resize(length);
+        return bytes_.Copy(pos, out.data(), length);
+    }
+    const std::uint8_t* bytes = bytes_.At(pos, length);
+    if (bytes != nullptr)
+        out.assign(reinterpret_cast<const char*>(bytes), length);
+    return bytes != nullptr;
 }
 
 bool Scanner::Cancelled() {
@@ -371,23 +451,8 @@ bool Scanner::ParseInfo(std::uint64_t pos, std::uint64_t end) {
 }
 
 void Scanner::ReadDuration(std::uint64_t data, std::uint64_t size) {
-    const std::uint8_t* raw =
-        size == 4 || size == 8 ? bytes_.At(data, static_cast<std::size_t>(size)) : nullptr;
-    if (raw == nullptr)
-        return;
-    std::uint64_t bits = 0;
-    for (std::uint64_t i = 0; i < size; ++i)
-        bits = (bits << 8) | raw[i];
-    double value;
-    if (size == 4) {
-        float f;
-        const std::uint32_t b32 = static_cast<std::uint32_t>(bits);
-        std::memcpy(&f, &b32, 4);
-        value = f;
-    } else {
-        std::memcpy(&value, &bits, 8);
-    }
-    if (std::isfinite(value) && value > 0)
+    double value = 0;
+    if (ReadFloat(data, size, value) && std::isfinite(value) && value > 0)
         scan_.durationTicks = value;
 }
 
@@ -410,8 +475,11 @@ void Scanner::ParseTracks(std::uint64_t pos, std::uint64_t end) {
     }
 }
 
+// Past kMaxTracks entries only the number and the type are read, for the track to index.
 void Scanner::ParseTrackEntry(std::uint64_t pos, std::uint64_t end) {
     std::uint64_t number = 0, type = 0;
+    const bool keep = scan_.tracks.size() < kMaxTracks;
+    TrackFields fields;
     while (pos < end) {
         Varint id, size;
         if (!ReadVarint(pos, true, id) || !ReadVarint(pos, false, size) || size.unknown)
@@ -420,6 +488,8 @@ void Scanner::ParseTrackEntry(std::uint64_t pos, std::uint64_t end) {
             number = ReadUInt(pos, size.value);
         else if (id.value == kTrackType)
             type = ReadUInt(pos, size.value);
+        else if (keep)
+            NoteTrackField(id.value, pos, size.value, end, fields);
         pos += size.value;
     }
     if (number == 0 || number > 0xFFFFFFFFu)
@@ -428,6 +498,47 @@ void Scanner::ParseTrackEntry(std::uint64_t pos, std::uint64_t end) {
         scan_.firstTrack = static_cast<std::uint32_t>(number);
     if (type == 1 && scan_.videoTrack == 0)
         scan_.videoTrack = static_cast<std::uint32_t>(number);
+    if (keep)
+        scan_.tracks.push_back(MakeTrack(number, type, fields));
+}
+
+// Empty elements keep their defaults: a track is default and not forced unless it says so.
+void Scanner::NoteTrackField(std::uint64_t id, std::uint64_t pos, std::uint64_t size, std::uint64_t end,
+                             TrackFields& fields) {
+    TrackInfo& track = fields.info;
+    std::string text;
+    std::uint64_t flag = 0;
+    if (id == kCodecId && ReadString(pos, size, end, text))
+        track.codec = CleanCodec(text);
+    else if (id == kLanguage && ReadString(pos, size, end, text))
+        fields.language = std::move(text);
+    else if (id == kLanguageBcp47 && ReadString(pos, size, end, text))
+        fields.bcp47 = std::move(text);
+    else if (id == kTrackName && ReadString(pos, size, end, text))
+        track.name = CleanName(text);
+    else if (id == kFlagDefault && TryReadUInt(pos, size, flag))
+        track.isDefault = flag != 0;
+    else if (id == kFlagForced && TryReadUInt(pos, size, flag))
+        track.isForced = flag != 0;
+    else if (id == kAudio)
+        ParseAudio(pos, std::min(pos + size, end), fields);
+}
+
+void Scanner::ParseAudio(std::uint64_t pos, std::uint64_t end, TrackFields& fields) {
+    while (pos < end) {
+        Varint id, size;
+        if (!ReadVarint(pos, true, id) || !ReadVarint(pos, false, size) || size.unknown)
+            return;
+        double rate = 0;
+        std::uint64_t channels = 0;
+        if (id.value == kSamplingFrequency && ReadFloat(pos, size.value, rate)) {
+            fields.info.sampleRate = CleanSampleRate(rate);
+        } else if (id.value == kChannels && TryReadUInt(pos, size.value, channels)) {
+            fields.info.channels = channels <= 0xFFFFFFFFu ? static_cast<std::uint32_t>(channels) : 0;
+            fields.hasChannels = true;
+        }
+        pos += size.value;
+    }
 }
 
 } // namespace

@@ -1,12 +1,14 @@
 #pragma once
 // One pass over a Matroska/WebM file's element structure: where the header elements and every
 // cluster lie, each cluster's timecode and first video keyframe, the timecode scale, the declared
-// duration and the track to index. Only element headers, block headers and the Info and Tracks
-// contents are read. Every record it keeps is bounded, whatever the file declares.
+// duration, the track to index and what names each track. Only element headers, block headers
+// and the Info and Tracks contents are read. Every record it keeps is bounded, whatever the file
+// declares.
 #include <cstdint>
 #include <utility>
 #include <vector>
 
+#include "engine/tracks/media_tracks.h"
 #include "engine/webm/byte_source.h"
 
 inline constexpr std::uint32_t kNoKeyframe = 0xFFFFFFFF;
@@ -49,6 +51,7 @@ struct WebmScan {
     std::int32_t maxBlockOffset = 0;
     std::uint32_t videoTrack = 0;
     std::uint32_t firstTrack = 0;
+    std::vector<TrackInfo> tracks; // the first kMaxTracks entries of Tracks, in file order
 
     bool operator==(const WebmScan&) const = default;
 };
@@ -65,6 +68,15 @@ inline constexpr std::uint32_t kTracks = 0x1654AE6B;
 inline constexpr std::uint32_t kTrackEntry = 0xAE;
 inline constexpr std::uint32_t kTrackNumber = 0xD7;
 inline constexpr std::uint32_t kTrackType = 0x83;
+inline constexpr std::uint32_t kCodecId = 0x86;
+inline constexpr std::uint32_t kLanguage = 0x22B59C;
+inline constexpr std::uint32_t kLanguageBcp47 = 0x22B59D;
+inline constexpr std::uint32_t kTrackName = 0x536E;
+inline constexpr std::uint32_t kFlagDefault = 0x88;
+inline constexpr std::uint32_t kFlagForced = 0x55AA;
+inline constexpr std::uint32_t kAudio = 0xE1;
+inline constexpr std::uint32_t kSamplingFrequency = 0xB5;
+inline constexpr std::uint32_t kChannels = 0x9F;
 inline constexpr std::uint32_t kCues = 0x1C53BB6B;
 inline constexpr std::uint32_t kCluster = 0x1F43B675;
 inline constexpr std::uint32_t kTimecode = 0xE7;

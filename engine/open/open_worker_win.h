@@ -1,0 +1,70 @@
+#pragma once
+// Everything of an open that may wait on the file runs on a worker thread of its own: reading
+// the first bytes, the Matroska/WebM scan and repair, resolving the media source and its
+// presentation. A file on a slow share or a damaged file that the platform probes for seconds
+// then never holds up the window; the result is posted to it as WM_APP_OPEN_RESULT, and a
+// result that a newer open made stale is released unused.
+#include <windows.h>
+#include <mfidl.h>
+#include <wrl/client.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/tracks/media_tracks.h"
+#include "engine/webm/scan_thread_win.h"
+
+inline constexpr UINT WM_APP_OPEN_RESULT = WM_APP + 10;
+
+// An open that has not answered after this long is given up.
+inline constexpr std::uint64_t kOpenTimeoutMs = 30000;
+
+struct ScanRecordFree {
+    void operator()(ScanRecord* record) const;
+};
+
+struct OpenedMedia {
+    std::int64_t generation = 0;
+    std::u16string path;
+    bool isEbml = false;
+    std::unique_ptr<ScanRecord, ScanRecordFree> scan; // Matroska/WebM files: the scan and the repaired head
+    bool resolved = false;            // a source was asked for (the session engine's opens)
+    HRESULT hr = E_FAIL;              // how resolving the source went
+    bool openedRepaired = false;      // through the repaired stream
+    Microsoft::WRL::ComPtr<IMFMediaSource> source;
+    Microsoft::WRL::ComPtr<IMFPresentationDescriptor> presentation;
+    std::vector<TrackInfo> containerTracks; // read from the file when the platform names no languages
+};
+
+struct OpenJob {
+    std::u16string path;
+    std::int64_t generation = 0;
+    HWND window = nullptr;
+    bool resolveSource = true; // the MFPlay engine makes its own source
+};
+
+// Starts the open on its worker thread. Tests replace the starter to hold an open back.
+using OpenStarter = void (*)(const OpenJob& job);
+extern OpenStarter openStarter;
+void StartOpenThread(const OpenJob& job);
+
+// Runs the whole open on the calling thread (the worker's body; tests call it directly).
+std::unique_ptr<OpenedMedia> RunOpen(const OpenJob& job);
+
+// Cancels the source resolution of every open other than the given generation, where the
+// platform can (a newer open started, or the open was given up).
+void CancelOtherOpens(std::int64_t keepGeneration);
+
+// Releases an open's result; a source that nobody adopted is shut down.
+void FreeOpenedMedia(OpenedMedia* media);
+
+struct OpenCounters {
+    std::atomic<long> started{0};
+    std::atomic<long> posted{0};
+    std::atomic<long> discarded{0};
+    std::atomic<long> live{0};
+};
+extern OpenCounters openCounters;

@@ -1,0 +1,11 @@
+#include "engine/session/audio_format.h"
+
+bool NeedsResampling(const AudioLayout& stream, const AudioLayout& mix) {
+    if (stream.sampleRate == 0 || stream.channels == 0)
+        return false;
+    return stream.sampleRate != mix.sampleRate || stream.channels != mix.channels;
+}
+
+bool EndIsOverdue(double clockSec, double durationSec, bool paused) {
+    return !paused && durationSec > 0 && clockSec > durationSec + kOverdueEndMarginSec;
+}
