@@ -65,6 +65,24 @@ void WriteShellFields(JsonWriter& json) {
     json.EndObject();
 }
 
+void WriteAudioTracks(JsonWriter& json) {
+    json.Key("audioTracks").BeginArray();
+    for (const AudioTrack& track : engine.audioTracks) {
+        json.BeginObject();
+        json.Key("stream").Int(track.streamIndex);
+        json.Key("id").Int(static_cast<std::int64_t>(track.info.number));
+        json.Key("language").Utf8String(track.info.language);
+        json.Key("name").String(track.info.name);
+        json.Key("codec").Utf8String(track.info.codec);
+        json.Key("channels").Int(track.info.channels);
+        json.Key("sampleRate").Int(track.info.sampleRate);
+        json.Key("isDefault").Bool(track.info.isDefault);
+        json.EndObject();
+    }
+    json.EndArray();
+    json.Key("audioTrackIndex").Int(engine.audioTrackIndex);
+}
+
 void WriteEngineFields(JsonWriter& json) {
     json.Key("engineKind").Utf8String(EngineKindName(engine.engineKind));
     json.Key("dragOld").Bool(engine.dragOld);
@@ -87,11 +105,14 @@ void WriteEngineFields(JsonWriter& json) {
     json.Key("framesConverted").Int(sessionEngine && sessionEngine->frameSink ? sessionEngine->frameSink->ConvertedFrames() : 0);
     json.Key("framesPainted").Int(PaintedVideoFrames());
     json.Key("webm").BeginObject();
-    json.Key("scanned").Bool(webmRecord.scanned);
-    json.Key("needsRepair").Bool(webmRecord.needsRepair);
-    json.Key("repaired").Bool(webmRecord.openedRepaired);
-    json.Key("scanDuration").Double(webmRecord.scanDuration);
+    json.Key("scanned").Bool(engine.webm.scanned);
+    json.Key("needsRepair").Bool(engine.webm.needsRepair);
+    json.Key("repaired").Bool(engine.webm.openedRepaired);
+    json.Key("scanDuration").Double(engine.webm.scanDuration);
     json.EndObject();
+    json.Key("openPending").Bool(engine.openStartedTick != 0);
+    json.Key("audioResampled").Bool(sessionEngine && sessionEngine->resampled);
+    WriteAudioTracks(json);
 }
 
 // What the user has set and what the controls are doing.

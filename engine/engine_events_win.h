@@ -49,4 +49,9 @@ inline void EngineMediaReady() {
         engineEvents.mediaReady();
 }
 
+// A refused seek: the hold on the target ends and the on-screen display says so.
+void EngineSeekRefused();
+
+inline bool EngineEndOfMedia() { return engineEvents.endOfMedia ? engineEvents.endOfMedia() : false; }
+
 inline bool EngineWindowClosing() { return engineEvents.windowClosing && engineEvents.windowClosing->load(); }

@@ -4,17 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/tracks/media_tracks.h"
+
 enum class EngineKind { Session, MFPlay };
 
-// One audio track of the current media, as the menu and the OSD name it.
+// One audio track of the current media: where it is in the media's presentation, and what the
+// platform or the file itself tells of it.
 struct AudioTrack {
-    std::uint32_t streamIndex = 0; // the stream's index in the media's presentation
-    std::string language;          // as the file or the platform tells it ("eng", "fr-CA"); empty unknown
-    std::u16string name;           // the track's own title; may be empty
-    std::string codec;             // short codec name ("AAC"); may be empty
-    std::uint32_t channels = 0;    // 0 unknown
-    std::uint32_t sampleRate = 0;  // Hz, 0 unknown
-    bool isDefault = false;
+    std::uint32_t streamIndex = 0;
+    TrackInfo info;
 };
 
 // What the last open of a Matroska/WebM file did (diagnostics).

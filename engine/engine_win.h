@@ -1,10 +1,11 @@
 #pragma once
 // The engine operations the window, the commands and the playlist call; they run on the
-// user-interface thread and switch on the engine chosen at start-up.
+// user-interface thread and dispatch to the engine chosen at start-up.
 #include <windows.h>
 
 #include <string>
 
+#include "engine/engine_backend_win.h"
 #include "engine/engine_events_win.h"
 #include "engine/engine_state.h"
 
@@ -13,25 +14,35 @@
 // cannot be created is reported to the user and the program runs on without one.
 bool CreateEngineAtStartup(HWND main);
 
+// The engine chosen at start-up.
+EngineBackend& ActiveEngine();
+
 // True when an open can do anything: the session engine always, the MFPlay engine only with
 // its player.
 bool EngineCanOpen();
 
 // Opens the media at path (the playlist has made it the current item): every per-media field
-// is reset and a new open generation starts.
+// is reset, a new open generation starts, and the file is examined and resolved on a worker
+// thread while "Examining file…" shows. The previous media plays on until the result arrives.
 void OpenMedia(const std::u16string& path);
 void PlayPause();
 void Stop();
 
-// The end of the current media: the playlist decides what comes next. True when the end of the
-// list was reached (playback then holds, paused).
-bool HandleEndOfMedia();
+// WM_APP_OPEN_RESULT: an open's worker finished. The window owns the record and this frees it in
+// every case; it acts on it only when it belongs to the newest open, that open is still awaited
+// and its item is still in the list.
+void HandleOpenResult(WPARAM generation, LPARAM record, bool itemStillListed);
 
-// WM_APP_SCAN_RESULT: the WebM scan of an open finished. The window owns the record and this
-// frees it in every case; it acts on it only when it belongs to the newest open and that
-// open's item is still in the list.
-void HandleScanResult(WPARAM generation, LPARAM record, bool itemStillListed);
+// The interface tick's engine part: gives up an open that has not answered in time, then drains
+// the engine's notices. True when the end of the list was reached.
+bool EngineTick();
 
+// The audio track choice: engine.audioTracks[index] from now on. False when the engine cannot
+// switch now or index is the current one.
+bool SelectAudioTrack(int index);
+bool CanSwitchAudioTrack();
+
+// What the last WebM open did (diagnostics and tests).
 extern WebmOpenRecord& webmRecord;
 
 // WM_DESTROY: no more frame notices, close the session, release the MFPlay player.

@@ -2,11 +2,19 @@
 
 #include <propvarutil.h>
 
+#include <new>
+
+#include <mfapi.h>
+
 #include "base/wide_win.h"
-#include "engine/engine_state.h"
-#include "engine/engine_win.h"
-#include "engine/playback_controls_win.h"
 #include "diag/state_notice.h"
+#include "diag/ui_text_win.h"
+#include "engine/audio_track_list.h"
+#include "engine/engine_backend_win.h"
+#include "engine/engine_events_win.h"
+#include "engine/engine_state.h"
+#include "engine/open/open_worker_win.h"
+#include "engine/webm/fixed_webm_stream_win.h"
 #include "i18n/i18n_win.h"
 
 IMFPMediaPlayer* mfplayPlayer = nullptr;
@@ -48,11 +56,57 @@ void ShowCodecMessage(HRESULT hr) {
     EngineRepaintAll();
 }
 
+std::string StreamLanguage(IMFPMediaItem* item, DWORD index) {
+    PROPVARIANT value;
+    PropVariantInit(&value);
+    std::string language;
+    if (SUCCEEDED(item->GetStreamAttribute(index, MF_SD_LANGUAGE, &value)) && value.vt == VT_LPWSTR && value.pwszVal) {
+        for (const wchar_t* c = value.pwszVal; *c > 0x20 && *c < 0x7F && language.size() < kMaxLanguageChars; ++c)
+            language.push_back(static_cast<char>(*c));
+    }
+    PropVariantClear(&value);
+    return CleanLanguage(language);
+}
+
+bool IsAudioStream(IMFPMediaItem* item, DWORD index) {
+    PROPVARIANT value;
+    PropVariantInit(&value);
+    const bool audio = SUCCEEDED(item->GetStreamAttribute(index, MF_MT_MAJOR_TYPE, &value)) && value.vt == VT_CLSID &&
+                       value.puuid && *value.puuid == MFMediaType_Audio;
+    PropVariantClear(&value);
+    return audio;
+}
+
+// The item's audio tracks; the one in the interface language is selected before the item is
+// set, since the player takes a selection only then.
+void ChooseItemAudio(IMFPMediaItem* item) {
+    engine.audioTracks.clear();
+    engine.audioTrackIndex = -1;
+    DWORD count = 0;
+    item->GetNumberOfStreams(&count);
+    for (DWORD i = 0; i < count && engine.audioTracks.size() < kMaxTracks; ++i) {
+        if (!IsAudioStream(item, i))
+            continue;
+        AudioTrack track;
+        track.streamIndex = i;
+        track.info.kind = TrackKind::Audio;
+        track.info.isDefault = false;
+        track.info.language = StreamLanguage(item, i);
+        engine.audioTracks.push_back(std::move(track));
+    }
+    engine.audioTrackIndex = ChooseInitialTrack(engine.audioTracks, I18nLangCode());
+    if (engine.audioTracks.size() < 2)
+        return;
+    for (int t = 0; t < static_cast<int>(engine.audioTracks.size()); ++t)
+        item->SetStreamSelection(engine.audioTracks[t].streamIndex, t == engine.audioTrackIndex);
+}
+
 void OnItemCreated(IMFPMediaItem* item) {
     if (!mfplayPlayer || !ItemIsCurrent(item))
         return;
     BOOL hasVideo = FALSE, selected = FALSE;
     engine.hasVideo = SUCCEEDED(item->HasVideo(&hasVideo, &selected)) && hasVideo && selected;
+    ChooseItemAudio(item);
     ReadItemDuration(item);
     mfplayPlayer->SetMediaItem(item);
 }
@@ -66,8 +120,8 @@ void OnItemSet(IMFPMediaItem* item) {
         return;
     if (!engine.paused)
         mfplayPlayer->Play();
-    ApplyVolume();
-    ApplyRate();
+    MfplayEngineBackend().ApplyVolume();
+    MfplayEngineBackend().ApplyRate();
     EngineLayoutChildren();
     EngineMediaReady();
     EngineRepaintAll();
@@ -134,7 +188,7 @@ void HandlePlayerEvent(MFP_EVENT_HEADER* header) {
         // While a newly opened file is examined, the end belongs to the previous media: the
         // list must not step past the item being examined.
         if (!engine.examining)
-            HandleEndOfMedia();
+            EngineEndOfMedia();
         break;
     default: break;
     }
@@ -143,4 +197,148 @@ void HandlePlayerEvent(MFP_EVENT_HEADER* header) {
 void MfplayOpen(const std::u16string& path) {
     if (mfplayPlayer)
         mfplayPlayer->CreateMediaItemFromURL(Wide(path), FALSE, static_cast<DWORD_PTR>(engine.openGeneration), nullptr);
+}
+
+namespace {
+
+constexpr double kHundredNanosecondsPerSecond = 10000000.0;
+
+// Seconds of a 100-ns variant, or -1 for any other type.
+double VariantSeconds(const PROPVARIANT& value) {
+    if (value.vt == VT_UI8)
+        return static_cast<double>(value.uhVal.QuadPart) / kHundredNanosecondsPerSecond;
+    if (value.vt == VT_I8)
+        return static_cast<double>(value.hVal.QuadPart) / kHundredNanosecondsPerSecond;
+    return -1;
+}
+
+// A scanned file that needs repair plays through the repaired stream; otherwise, or when that
+// fails, by its path, with the scan's estimate where the file declares no duration.
+void OpenWithPlayer(OpenedMedia& media) {
+    bool repairUsed = false;
+    IMFByteStream* stream = nullptr;
+    if (media.scan && NeedsRepair(media.scan->scan) &&
+        SUCCEEDED(CreateFixedWebmStream(media.path, *media.scan, &stream))) {
+        repairUsed = SUCCEEDED(mfplayPlayer->CreateMediaItemFromObject(
+            stream, FALSE, static_cast<DWORD_PTR>(engine.openGeneration), nullptr));
+        stream->Release();
+    }
+    engine.webm.openedRepaired = repairUsed;
+    if (repairUsed)
+        return;
+    MfplayOpen(media.path);
+    const double estimate = media.scan ? ScanDuration(media.scan->scan) : -1;
+    if (engine.durationSec <= 0 && estimate > 0)
+        engine.durationSec = estimate;
+}
+
+class MfplayBackend final : public EngineBackend {
+  public:
+    bool CanOpen() const override { return mfplayPlayer != nullptr; }
+    bool WantsResolvedSource() const override { return false; }
+    void Open(OpenedMedia& media) override {
+        if (mfplayPlayer)
+            OpenWithPlayer(media);
+    }
+    void Close() override {
+        if (mfplayPlayer)
+            mfplayPlayer->ClearMediaItem();
+    }
+    void PlayPause() override {
+        if (!mfplayPlayer)
+            return;
+        const HRESULT hr = engine.paused ? mfplayPlayer->Play() : mfplayPlayer->Pause();
+        if (SUCCEEDED(hr))
+            engine.paused = !engine.paused;
+    }
+    void Stop() override {
+        if (!mfplayPlayer)
+            return;
+        mfplayPlayer->Stop();
+        engine.paused = true;
+    }
+    void SeekTo(double sec) override {
+        if (!mfplayPlayer)
+            return;
+        engine.seekTargetSec = sec;
+        PROPVARIANT position;
+        PropVariantInit(&position);
+        position.vt = VT_I8;
+        position.hVal.QuadPart = static_cast<LONGLONG>(sec * kHundredNanosecondsPerSecond);
+        const HRESULT hr = mfplayPlayer->SetPosition(MFP_POSITIONTYPE_100NS, &position);
+        PropVariantClear(&position);
+        if (FAILED(hr))
+            EngineSeekRefused();
+    }
+    void GetTimes(double& pos, double& dur) override;
+    void ApplyRate() override {
+        if (mfplayPlayer && engine.speed > 0)
+            mfplayPlayer->SetRate(engine.speed);
+    }
+    void ApplyVolume() override {
+        if (mfplayPlayer)
+            mfplayPlayer->SetVolume(engine.muted ? 0.0f : engine.volume);
+    }
+    // The player takes a stream selection only for an item that is set anew, which restarts it
+    // from the beginning on some platforms: the choice is made when the item opens.
+    bool SelectAudioTrack(int) override { return false; }
+    bool CanSwitchAudioTrack() const override { return false; }
+    bool Tick() override { return false; } // the player's events arrive through its callback
+    bool PaintPicture(HDC, HWND) override {
+        if (mfplayPlayer)
+            mfplayPlayer->UpdateVideo();
+        return true;
+    }
+    void ShutDown() override;
+};
+
+void MfplayBackend::GetTimes(double& pos, double& dur) {
+    if (!mfplayPlayer)
+        return;
+    PROPVARIANT value;
+    PropVariantInit(&value);
+    if (SUCCEEDED(mfplayPlayer->GetPosition(MFP_POSITIONTYPE_100NS, &value)))
+        pos = VariantSeconds(value);
+    PropVariantClear(&value);
+    if (dur > 0)
+        return;
+    if (SUCCEEDED(mfplayPlayer->GetDuration(MFP_POSITIONTYPE_100NS, &value))) {
+        const double seconds = VariantSeconds(value);
+        if (seconds > 0)
+            dur = seconds;
+    }
+    PropVariantClear(&value);
+}
+
+void MfplayBackend::ShutDown() {
+    if (mfplayPlayer) {
+        // Without Shutdown the player's worker threads outlive it and crash the process when
+        // Media Foundation shuts down.
+        mfplayPlayer->Shutdown();
+        mfplayPlayer->Release();
+        mfplayPlayer = nullptr;
+    }
+    if (mfplayCallback) {
+        mfplayCallback->Release();
+        mfplayCallback = nullptr;
+    }
+}
+
+} // namespace
+
+bool CreateMfplayPlayer(HWND main, HWND video) {
+    mfplayCallback = new (std::nothrow) PlayerCB();
+    if (mfplayCallback == nullptr)
+        return false;
+    if (FAILED(MFPCreateMediaPlayer(nullptr, FALSE, 0, mfplayCallback, video, &mfplayPlayer)) || !mfplayPlayer) {
+        mfplayPlayer = nullptr;
+        ShowUiMessageBox(main, U16(I18nText(L"미디어 플레이어를 만들 수 없습니다.")), U16(I18nText(L"Jaskel Player")),
+                         MB_ICONWARNING);
+    }
+    return true;
+}
+
+EngineBackend& MfplayEngineBackend() {
+    static MfplayBackend backend;
+    return backend;
 }

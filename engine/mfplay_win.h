@@ -22,5 +22,10 @@ extern PlayerCB* mfplayCallback;
 
 void MfplayOpen(const std::u16string& path);
 
+// Creates the player bound to the video window. False when the callback object cannot be
+// allocated; a player that cannot be created is reported to the user and the program runs on
+// without one.
+bool CreateMfplayPlayer(HWND main, HWND video);
+
 // What OnMediaPlayerEvent does with one event (it catches what this throws).
 void HandlePlayerEvent(MFP_EVENT_HEADER* header);

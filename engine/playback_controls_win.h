@@ -19,6 +19,6 @@ void ApplyRate();
 void ApplyVolume();
 
 // The value last set on the session's audio volume (-1 none) and the live gain transform's Q12
-// target (-1 when there is none), for diagnostics.
+// target (-1 when there is none), for diagnostics; the session engine keeps them.
 double LastSessionVolume();
 long LiveTargetGain();

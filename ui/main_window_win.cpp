@@ -7,6 +7,7 @@
 #include "engine/engine_state.h"
 #include "engine/engine_win.h"
 #include "engine/mfplay_win.h"
+#include "engine/open/open_worker_win.h"
 #include "engine/session/session_engine_win.h"
 #include "playlist/playlist_win.h"
 #include "playlist/playlist_state.h"
@@ -80,7 +81,7 @@ void OnPaint(HWND window) {
 }
 
 void OnTick(HWND window) {
-    const bool endOfList = engine.engineKind == EngineKind::Session && PollSessionEvents();
+    const bool endOfList = EngineTick();
     if (!endOfList && !engine.paused) {
         RECT client;
         GetClientRect(window, &client);
@@ -203,8 +204,8 @@ LRESULT DispatchMainMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_DPICHANGED:
         OnDpiChanged(window, lParam);
         return 0;
-    case WM_APP_SCAN_RESULT:
-        HandleScanResult(wParam, lParam, CurrentIndexValid());
+    case WM_APP_OPEN_RESULT:
+        HandleOpenResult(wParam, lParam, CurrentIndexValid());
         return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);

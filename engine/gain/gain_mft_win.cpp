@@ -277,3 +277,12 @@ void GainMFT::ApplyGain(IMFSample* sample, std::uint32_t from, std::uint32_t to)
         ProcessGain(std::span(reinterpret_cast<float*>(data), length / sizeof(float)), from, to);
     buffer->Unlock();
 }
+
+void GainMFT::ForgetTypes() {
+    CriticalSectionLock guard(lock);
+    pendingSample.Reset();
+    inputType.Reset();
+    outputType.Reset();
+    sampleKind = kSampleKindNone;
+    lastGain = targetGain.load();
+}

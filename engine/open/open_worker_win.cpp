@@ -11,6 +11,7 @@
 #include "engine/engine_events_win.h"
 #include "engine/engine_state.h"
 #include "engine/tracks/mp4_tracks.h"
+#include "engine/tracks/track_language.h"
 #include "engine/webm/fixed_webm_stream_win.h"
 #include "engine/webm/win_file_source_win.h"
 
@@ -231,15 +232,44 @@ void ScanEbml(OpenedMedia& media, std::int64_t generation) {
         return;
     ++scanCounters.liveRecords;
     ++scanCounters.started;
-    media.scan.reset(record);
+    media.scan = std::shared_ptr<ScanRecord>(record, FreeScanRecord);
     ScanAndPrepare(media.path, &engine.scanGeneration, generation, *record);
+}
+
+// The audio track a Matroska file with several of them keeps: the one asked for, else the one in
+// the interface language, else the default one; 0 when the file has fewer than two.
+std::uint64_t TrackToKeep(const OpenJob& job, const ScanRecord& record) {
+    const std::vector<TrackInfo> audio = ScannedAudioTracks(record);
+    if (audio.size() < 2)
+        return 0;
+    if (job.keepAudioTrack != 0)
+        return job.keepAudioTrack;
+    return audio[ChooseAudioTrack(audio, job.interfaceLanguage)].number;
+}
+
+bool ResolveFiltered(OpenedMedia& media, const OpenJob& job) {
+    const std::uint64_t keep = TrackToKeep(job, *media.scan);
+    IMFByteStream* raw = nullptr;
+    if (keep == 0 || FAILED(CreateFilteredWebmStream(media.path, *media.scan, keep, &raw)))
+        return false;
+    ComPtr<IMFByteStream> stream;
+    *stream.ReleaseAndGetAddressOf() = raw;
+    media.hr = ResolveSource(media.path, stream.Get(), job.generation, media.source);
+    if (FAILED(media.hr))
+        return false;
+    media.keptAudioTrack = keep;
+    media.openedRepaired = media.scan->head.has_value();
+    return true;
 }
 
 // A scanned file that needs repair is opened through the repaired stream; when that cannot be
 // used, by its path.
-void ResolveMedia(OpenedMedia& media, std::int64_t generation) {
+void ResolveMedia(OpenedMedia& media, const OpenJob& job) {
+    const std::int64_t generation = job.generation;
     media.resolved = true;
-    if (media.scan && NeedsRepair(media.scan->scan)) {
+    if (media.scan && ResolveFiltered(media, job)) {
+        // one audio track left
+    } else if (media.scan && NeedsRepair(media.scan->scan)) {
         IMFByteStream* raw = nullptr;
         if (SUCCEEDED(CreateFixedWebmStream(media.path, *media.scan, &raw))) {
             ComPtr<IMFByteStream> stream;
@@ -278,7 +308,14 @@ DWORD WINAPI OpenThread(LPVOID parameter) {
 
 } // namespace
 
-void ScanRecordFree::operator()(ScanRecord* record) const { FreeScanRecord(record); }
+std::vector<TrackInfo> ScannedAudioTracks(const ScanRecord& record) {
+    std::vector<TrackInfo> audio;
+    for (const TrackInfo& track : record.scan.tracks) {
+        if (track.kind == TrackKind::Audio)
+            audio.push_back(track);
+    }
+    return audio;
+}
 
 std::unique_ptr<OpenedMedia> RunOpen(const OpenJob& job) {
     try {
@@ -286,11 +323,13 @@ std::unique_ptr<OpenedMedia> RunOpen(const OpenJob& job) {
         ++openCounters.live;
         media->generation = job.generation;
         media->path = job.path;
-        media->isEbml = StartsWithEbmlMagic(job.path);
-        if (media->isEbml && !Superseded(job.generation))
+        media->trackSwitch = job.reuseScan != nullptr;
+        media->scan = job.reuseScan;
+        media->isEbml = media->scan || StartsWithEbmlMagic(job.path);
+        if (media->isEbml && !media->scan && !Superseded(job.generation))
             ScanEbml(*media, job.generation);
         if (job.resolveSource && !Superseded(job.generation))
-            ResolveMedia(*media, job.generation);
+            ResolveMedia(*media, job);
         if (media->presentation && CountAudioStreams(media->presentation.Get()) > 1 && !Superseded(job.generation))
             media->containerTracks = ReadContainerTracks(*media);
         return media;

@@ -22,15 +22,15 @@ inline constexpr UINT WM_APP_OPEN_RESULT = WM_APP + 10;
 // An open that has not answered after this long is given up.
 inline constexpr std::uint64_t kOpenTimeoutMs = 30000;
 
-struct ScanRecordFree {
-    void operator()(ScanRecord* record) const;
-};
-
 struct OpenedMedia {
     std::int64_t generation = 0;
     std::u16string path;
     bool isEbml = false;
-    std::unique_ptr<ScanRecord, ScanRecordFree> scan; // Matroska/WebM files: the scan and the repaired head
+    std::shared_ptr<ScanRecord> scan; // Matroska/WebM files: the scan and the repaired head
+    // A Matroska file with several audio tracks is opened with all but one hidden: the number of
+    // the track that stays (0: none hidden).
+    std::uint64_t keptAudioTrack = 0;
+    bool trackSwitch = false; // the same media opened again for another audio track
     bool resolved = false;            // a source was asked for (the session engine's opens)
     HRESULT hr = E_FAIL;              // how resolving the source went
     bool openedRepaired = false;      // through the repaired stream
@@ -44,6 +44,11 @@ struct OpenJob {
     std::int64_t generation = 0;
     HWND window = nullptr;
     bool resolveSource = true; // the MFPlay engine makes its own source
+    std::string interfaceLanguage; // the catalog's language code, for the audio track to keep
+    // An audio track switch of a Matroska file: the track to keep, and the scan of the first
+    // open, which is not repeated.
+    std::uint64_t keepAudioTrack = 0;
+    std::shared_ptr<ScanRecord> reuseScan;
 };
 
 // Starts the open on its worker thread. Tests replace the starter to hold an open back.
@@ -57,6 +62,9 @@ std::unique_ptr<OpenedMedia> RunOpen(const OpenJob& job);
 // Cancels the source resolution of every open other than the given generation, where the
 // platform can (a newer open started, or the open was given up).
 void CancelOtherOpens(std::int64_t keepGeneration);
+
+// The audio tracks of a scanned Matroska file, in file order.
+std::vector<TrackInfo> ScannedAudioTracks(const ScanRecord& record);
 
 // Releases an open's result; a source that nobody adopted is shut down.
 void FreeOpenedMedia(OpenedMedia* media);

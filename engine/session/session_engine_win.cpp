@@ -4,6 +4,7 @@
 #include <mferror.h>
 #include <propvarutil.h>
 
+#include <cstdio>
 #include <initializer_list>
 #include <new>
 #include <vector>
@@ -11,8 +12,8 @@
 #include "base/com_ptr_win.h"
 #include "base/wide_win.h"
 #include "engine/engine_state.h"
-#include "engine/engine_win.h"
-#include "engine/playback_controls_win.h"
+#include "engine/engine_events_win.h"
+#include "engine/open/open_worker_win.h"
 #include "engine/session/audio_branch_win.h"
 #include "engine/session/seek_policy.h"
 #include "engine/session/session_events.h"
@@ -209,7 +210,15 @@ HRESULT AddBranch(IMFTopology* topology, IMFPresentationDescriptor* pd, IMFStrea
     return ConnectChain(topology, {source.Get(), output.Get()});
 }
 
-// Uses the first video and the first audio stream; every other selected stream is deselected.
+// The audio stream the engine plays: the chosen one, or the first when none was chosen.
+bool IsWantedAudio(DWORD index, const Branches& branches) {
+    if (branches.audio)
+        return false;
+    return sessionEngine->audioStream < 0 || static_cast<DWORD>(sessionEngine->audioStream) == index;
+}
+
+// Uses the first video stream and the wanted audio stream; every other selected stream is
+// deselected.
 HRESULT AddStream(IMFTopology* topology, IMFPresentationDescriptor* pd, DWORD index, Branches& branches) {
     BOOL selected = FALSE;
     ComPtr<IMFStreamDescriptor> sd;
@@ -220,7 +229,7 @@ HRESULT AddStream(IMFTopology* topology, IMFPresentationDescriptor* pd, DWORD in
     if (SUCCEEDED(sd->GetMediaTypeHandler(&handler)))
         handler->GetMajorType(&major);
     const bool isVideo = major == MFMediaType_Video && !branches.video;
-    const bool isAudio = major == MFMediaType_Audio && !branches.audio;
+    const bool isAudio = major == MFMediaType_Audio && IsWantedAudio(index, branches);
     if (!isVideo && !isAudio) {
         if (selected)
             pd->DeselectStream(index);
@@ -268,24 +277,6 @@ SessionOutcome DrainEvents() {
     return outcome;
 }
 
-void StartWhenReady() {
-    engine.hasVideo = sessionEngine->topoHasVideo;
-    if (engine.durationSec <= 0 && sessionEngine->topoDurationSec > 0)
-        engine.durationSec = sessionEngine->topoDurationSec;
-    engine.examining = false;
-    engine.statusText.clear();
-    const double start = engine.pendingStartSec > 0 ? engine.pendingStartSec : 0;
-    engine.pendingStartSec = -1;
-    ApplyVolume();
-    StartAt(start);
-    if (engine.paused)
-        sessionEngine->session->Pause();
-    ApplyRate();
-    EngineLayoutChildren();
-    EngineMediaReady();
-    EngineRepaintAll();
-}
-
 void ShowPlaybackError() {
     engine.statusText = U16(I18nText(L"이 파일을 재생할 수 없습니다."));
     EngineRepaintAll();
@@ -307,34 +298,12 @@ bool CreateSession() {
     return true;
 }
 
-HRESULT ResolveSource(const std::u16string& path) {
-    ComPtr<IMFSourceResolver> resolver;
-    RETURN_IF_FAILED(MFCreateSourceResolver(&resolver));
-    MF_OBJECT_TYPE type = MF_OBJECT_INVALID;
-    ComPtr<IUnknown> object;
-    RETURN_IF_FAILED(
-        resolver->CreateObjectFromURL(Wide(path), MF_RESOLUTION_MEDIASOURCE, nullptr, &type, &object));
-    return object.As(&sessionEngine->source);
-}
-
-bool ResolveSourceFromStream(IMFByteStream* stream, const std::u16string& path) {
-    const ComPtr<IMFByteStream> owned = AdoptReference(stream); // the caller's reference ends here
-    ComPtr<IMFSourceResolver> resolver;
-    if (FAILED(MFCreateSourceResolver(&resolver)))
-        return false;
-    MF_OBJECT_TYPE type = MF_OBJECT_INVALID;
-    ComPtr<IUnknown> object;
-    if (FAILED(resolver->CreateObjectFromByteStream(owned.Get(), Wide(path), MF_RESOLUTION_MEDIASOURCE, nullptr,
-                                                    &type, &object)))
-        return false;
-    return SUCCEEDED(object.As(&sessionEngine->source));
-}
-
-HRESULT BuildTopology() {
+HRESULT BuildTopology(IMFPresentationDescriptor* presentation, DWORD flags) {
     if (!sessionEngine || !sessionEngine->session || !sessionEngine->source)
         return E_UNEXPECTED;
-    ComPtr<IMFPresentationDescriptor> pd;
-    RETURN_IF_FAILED(sessionEngine->source->CreatePresentationDescriptor(&pd));
+    ComPtr<IMFPresentationDescriptor> pd = presentation;
+    if (!pd)
+        RETURN_IF_FAILED(sessionEngine->source->CreatePresentationDescriptor(&pd));
     ReadDuration(pd.Get());
     ComPtr<IMFTopology> topology;
     RETURN_IF_FAILED(MFCreateTopology(&topology));
@@ -344,10 +313,12 @@ HRESULT BuildTopology() {
     DWORD count = 0;
     pd->GetStreamDescriptorCount(&count);
     Branches branches;
+    sessionEngine->resampled = false;
     for (DWORD i = 0; i < count; ++i)
         RETURN_IF_FAILED(AddStream(topology.Get(), pd.Get(), i, branches));
     sessionEngine->topoHasVideo = branches.video;
-    return sessionEngine->session->SetTopology(0, topology.Get());
+    sessionEngine->topoHasAudio = branches.audio;
+    return sessionEngine->session->SetTopology(flags, topology.Get());
 }
 
 HRESULT StartAt(double sec) {
@@ -366,52 +337,67 @@ HRESULT StartAt(double sec) {
 
 namespace {
 
-void ShowCannotCreateEngine() { engine.statusText = U16(I18nText(L"재생 엔진을 만들 수 없습니다.")); }
-
-void FailOpen() {
-    engine.statusText = U16(I18nText(L"이 파일을 열 수 없습니다."));
-    CloseSession();
-}
-
-// Resolves the file by its path on the session just created and builds its topology.
-void OpenByPathOnSession(const std::u16string& path) {
-    HRESULT hr = ResolveSource(path);
-    if (SUCCEEDED(hr))
-        hr = BuildTopology();
-    if (FAILED(hr))
-        FailOpen();
+void ListTracks(const OpenedMedia& media) {
+    if (media.keptAudioTrack != 0 && media.scan) {
+        sessionEngine->scan = media.scan;
+        sessionEngine->keptAudioTrack = media.keptAudioTrack;
+        ListKeptTrack(*media.scan, media.keptAudioTrack);
+        return;
+    }
+    ListAudioTracks(sessionEngine->presentation.Get(), media.containerTracks);
 }
 
 } // namespace
 
-void OpenPlain(const std::u16string& path) {
+void OpenResolved(OpenedMedia& media) {
+    // A track switch goes on where the previous session is; a new media starts afresh.
+    const double resumeAt = media.trackSwitch ? SessionClockSeconds() : -1;
+    if (!media.trackSwitch) {
+        engine.durationSec = -1;
+        engine.hasVideo = false;
+    }
     if (!CreateSession()) {
-        ShowCannotCreateEngine();
+        engine.statusText = U16(I18nText(L"재생 엔진을 만들 수 없습니다."));
         return;
     }
-    OpenByPathOnSession(path);
+    sessionEngine->path = media.path;
+    sessionEngine->source = media.source;
+    media.source.Reset(); // adopted: the worker's record no longer shuts it down
+    sessionEngine->presentation = media.presentation;
+    HRESULT hr = media.hr;
+    if (SUCCEEDED(hr) && !sessionEngine->source)
+        hr = E_UNEXPECTED;
+    if (SUCCEEDED(hr)) {
+        ListTracks(media);
+        hr = BuildTopology(sessionEngine->presentation.Get());
+    }
+    if (FAILED(hr)) {
+        engine.statusText = U16(I18nText(L"이 파일을 열 수 없습니다."));
+        CloseSession();
+        return;
+    }
+    if (media.trackSwitch) {
+        engine.pendingStartSec = resumeAt > 0 ? resumeAt : 0;
+        StartAsSoonAsReady();
+    }
 }
 
-void OpenScanned(const std::u16string& path, ScanRecord& record) {
+void StartWhenReady() {
+    engine.hasVideo = sessionEngine->topoHasVideo;
+    if (engine.durationSec <= 0 && sessionEngine->topoDurationSec > 0)
+        engine.durationSec = sessionEngine->topoDurationSec;
     engine.examining = false;
-    // Nothing of the media that played while the file was examined may stay with this one.
-    engine.durationSec = -1;
-    engine.hasVideo = false;
-    if (!CreateSession()) {
-        ShowCannotCreateEngine();
-        return;
-    }
-    if (NeedsRepair(record.scan)) {
-        IMFByteStream* stream = nullptr;
-        if (SUCCEEDED(CreateFixedWebmStream(path, record, &stream)) && ResolveSourceFromStream(stream, path)) {
-            webmRecord.openedRepaired = true;
-            if (FAILED(BuildTopology()))
-                FailOpen();
-            return;
-        }
-        // The repair could not be used: the same session opens the file by its path.
-    }
-    OpenByPathOnSession(path);
+    engine.statusText.clear();
+    const double start = engine.pendingStartSec > 0 ? engine.pendingStartSec : 0;
+    engine.pendingStartSec = -1;
+    SessionApplyVolume();
+    StartAt(start);
+    if (engine.paused)
+        sessionEngine->session->Pause();
+    SessionApplyRate();
+    EngineLayoutChildren();
+    EngineMediaReady();
+    EngineRepaintAll();
 }
 
 bool PollSessionEvents() {
@@ -431,7 +417,7 @@ bool PollSessionEvents() {
     case SessionTickAction::ShowPlaybackError: ShowPlaybackError(); return false;
     case SessionTickAction::StartPlayback: StartWhenReady(); return false;
     case SessionTickAction::DeferEnd: engine.endDeferred = true; return false;
-    case SessionTickAction::AdvanceAtEnd: return HandleEndOfMedia();
+    case SessionTickAction::AdvanceAtEnd: return EngineEndOfMedia();
     case SessionTickAction::KeepQuiet:
     case SessionTickAction::Nothing: break;
     }
@@ -484,6 +470,7 @@ void CloseSession() {
         sessionEngine->source->Shutdown();
     sessionEngine->session.Reset();
     sessionEngine->source.Reset();
+    sessionEngine->presentation.Reset();
     sessionEngine->gainMft.Reset();
     RetireFrameSink(std::move(sessionEngine->frameSink));
     sessionEngine.reset();

@@ -8,13 +8,17 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/gain/gain_mft_win.h"
 #include "engine/video/frame_sink_win.h"
 
+struct ScanRecord;
+
 struct SessionEngine {
     Microsoft::WRL::ComPtr<IMFMediaSession> session;
     Microsoft::WRL::ComPtr<IMFMediaSource> source;
+    Microsoft::WRL::ComPtr<IMFPresentationDescriptor> presentation;
     Microsoft::WRL::ComPtr<SEGrab> frameSink;
     Microsoft::WRL::ComPtr<GainMFT> gainMft; // made by the first audio branch, kept for the next
     float gain = 1.0f;
@@ -22,21 +26,48 @@ struct SessionEngine {
     bool failed = false;
     double topoDurationSec = -1;
     bool topoHasVideo = false;
+    bool topoHasAudio = false;
+    int audioStream = -1; // the presentation index of the audio stream to play; -1 the first
+    std::u16string path;
+    // A Matroska file opened with one audio track kept (the others hidden): its scan, reused when
+    // another track is chosen, and the kept track's number (0: none hidden).
+    std::shared_ptr<ScanRecord> scan;
+    std::uint64_t keptAudioTrack = 0;
     bool resampled = false; // the audio branch converts to the renderer's format
 };
 
 extern std::unique_ptr<SessionEngine> sessionEngine;
 
-bool CreateSession();
-HRESULT ResolveSource(const std::u16string& path);
-bool ResolveSourceFromStream(IMFByteStream* stream, const std::u16string& path);
-HRESULT BuildTopology();
-HRESULT StartAt(double sec);
-void OpenPlain(const std::u16string& path);
+struct OpenedMedia;
 struct ScanRecord;
-// Opens a scanned file on a new session: through the repaired stream when the scan asks for it
-// and its head was built, otherwise (or when that fails) by its path.
-void OpenScanned(const std::u16string& path, ScanRecord& record);
+struct TrackInfo;
+
+bool CreateSession();
+// Builds and sets the topology of the engine's source (from the given presentation, or a new
+// one): the first video stream and the wanted audio stream. flags go to SetTopology.
+HRESULT BuildTopology(IMFPresentationDescriptor* presentation, DWORD flags = 0);
+HRESULT StartAt(double sec);
+// Takes over a finished open on a new session (the previous one is closed): its source, the
+// audio tracks (the one in the interface language chosen), the topology.
+void OpenResolved(OpenedMedia& media);
+// The topology is ready: start at the pending position, paused if wanted, volume and rate on.
+void StartWhenReady();
+
+// engine.audioTracks from the presentation, completed from the file's own track list, and the
+// initial choice.
+void ListAudioTracks(IMFPresentationDescriptor* pd, const std::vector<TrackInfo>& container);
+// The audio tracks of a Matroska file opened with one of them kept.
+void ListKeptTrack(const ScanRecord& record, std::uint64_t keptTrack);
+bool SessionSelectAudioTrack(int index);
+// Drains the session's events until its new topology is ready, then starts it at once (a track
+// switch must not wait for the next interface tick); false when it did not turn ready in time.
+bool StartAsSoonAsReady();
+
+// The engine operations of seeking, time, rate and volume for this engine.
+void SessionSeekTo(double sec);
+void SessionGetTimes(double& pos, double& dur);
+void SessionApplyRate();
+void SessionApplyVolume();
 
 // Drains the session's events and acts on them; true when the end of the list was reached and
 // the tick is to skip its repaint of the control bar.

@@ -6,6 +6,7 @@
 #include "base/critical_section_win.h"
 #include "base/wide_win.h"
 #include "engine/webm/repair_header.h"
+#include "engine/webm/track_filter.h"
 #include "engine/webm/win_file_source_win.h"
 
 namespace {
@@ -252,6 +253,78 @@ HRESULT CreateFixedWebmStream(const std::u16string& path, ScanRecord& record, IM
     }
     created->attributes_->SetString(MF_BYTESTREAM_ORIGIN_NAME, Wide(RepairOriginName(path)));
     created->attributes_->SetString(MF_BYTESTREAM_CONTENT_TYPE, L"video/webm");
+    *stream = created;
+    return S_OK;
+}
+
+namespace {
+
+// The bytes before the first cluster, read from the file; empty when they cannot be read or
+// would pass the cap of a head.
+std::vector<std::uint8_t> ReadFileHead(HANDLE file, std::uint64_t length) {
+    std::vector<std::uint8_t> head;
+    if (length == 0 || length > kMaxRepairHeadBytes)
+        return head;
+    try {
+        head.resize(static_cast<std::size_t>(length));
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+    if (!WinFileSource(file).ReadAt(0, head.data(), head.size()))
+        head.clear();
+    return head;
+}
+
+} // namespace
+
+HRESULT FinishFilteredStream(FixedWebmStream* created, const std::u16string& origin, const wchar_t* contentType,
+                             IMFByteStream** stream);
+
+HRESULT CreateFilteredWebmStream(const std::u16string& path, const ScanRecord& record, std::uint64_t keepAudioTrack,
+                                 IMFByteStream** stream) {
+    if (stream == nullptr)
+        return E_POINTER;
+    *stream = nullptr;
+    HANDLE file = OpenForScan(Wide(path));
+    if (file == INVALID_HANDLE_VALUE)
+        return HRESULT_FROM_WIN32(GetLastError());
+    const std::uint64_t sizeNow = WinFileSource(file).Size();
+    std::vector<std::uint8_t> head;
+    std::uint64_t tailStart = 0, tailLength = 0;
+    try {
+        if (record.head) {
+            head = record.head->bytes;
+            tailStart = record.head->tailStart;
+            tailLength = TailLength(*record.head, record.scan.fileSize, sizeNow);
+        } else {
+            head = ReadFileHead(file, record.scan.firstClusterOffset);
+            tailStart = record.scan.firstClusterOffset;
+            tailLength = sizeNow > tailStart ? sizeNow - tailStart : 0;
+        }
+    } catch (const std::bad_alloc&) {
+        head.clear();
+    }
+    if (head.empty() || HideOtherAudioTracks(head, keepAudioTrack) == 0) {
+        CloseHandle(file);
+        return E_FAIL;
+    }
+    auto* created = new (std::nothrow) FixedWebmStream(file, std::move(head), tailStart, tailLength);
+    if (created == nullptr) {
+        CloseHandle(file);
+        return E_OUTOFMEMORY;
+    }
+    return FinishFilteredStream(created, record.head ? RepairOriginName(path) : path,
+                        record.head ? L"video/webm" : L"video/x-matroska", stream);
+}
+
+HRESULT FinishFilteredStream(FixedWebmStream* created, const std::u16string& origin, const wchar_t* contentType,
+                     IMFByteStream** stream) {
+    if (FAILED(MFCreateAttributes(&created->attributes_, 4))) {
+        created->Release();
+        return E_FAIL;
+    }
+    created->attributes_->SetString(MF_BYTESTREAM_ORIGIN_NAME, Wide(origin));
+    created->attributes_->SetString(MF_BYTESTREAM_CONTENT_TYPE, contentType);
     *stream = created;
     return S_OK;
 }

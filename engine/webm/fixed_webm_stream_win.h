@@ -107,6 +107,15 @@ class FixedWebmStream final : public IMFByteStream, public IMFAttributes {
 
   private:
     friend HRESULT CreateFixedWebmStream(const std::u16string& path, ScanRecord& record, IMFByteStream** stream);
+
+// The file (repaired when its scan built a head) with every audio track but keepAudioTrack
+// hidden (track_filter.h); the record stays as it is, so that another track can be chosen later.
+HRESULT CreateFilteredWebmStream(const std::u16string& path, const ScanRecord& record, std::uint64_t keepAudioTrack,
+                                 IMFByteStream** stream);
+    friend HRESULT CreateFilteredWebmStream(const std::u16string& path, const ScanRecord& record,
+                                            std::uint64_t keepAudioTrack, IMFByteStream** stream);
+    friend HRESULT FinishFilteredStream(FixedWebmStream* created, const std::u16string& origin,
+                                        const wchar_t* contentType, IMFByteStream** stream);
     FixedWebmStream(HANDLE file, std::vector<std::uint8_t> head, std::uint64_t tailStart, std::uint64_t tailLength);
     ~FixedWebmStream();
 
@@ -124,3 +133,8 @@ class FixedWebmStream final : public IMFByteStream, public IMFAttributes {
 // The repaired stream for a scanned file, over the head the scan thread built (taken from the
 // record); any failure leaves nothing behind.
 HRESULT CreateFixedWebmStream(const std::u16string& path, ScanRecord& record, IMFByteStream** stream);
+
+// The file (repaired when its scan built a head) with every audio track but keepAudioTrack
+// hidden (track_filter.h); the record stays as it is, so that another track can be chosen later.
+HRESULT CreateFilteredWebmStream(const std::u16string& path, const ScanRecord& record, std::uint64_t keepAudioTrack,
+                                 IMFByteStream** stream);
