@@ -14,5 +14,9 @@ void CompleteFromContainer(std::vector<AudioTrack>& tracks, const std::vector<Tr
 // an empty list.
 int ChooseInitialTrack(const std::vector<AudioTrack>& tracks, std::string_view interfaceCode);
 
+// On a switch, the newly listed track that is the one wanted: the only one alike in language,
+// name, codec and layout, else the one at the wanted ordinal, else the first.
+int FindTrackAgain(const std::vector<AudioTrack>& tracks, const TrackInfo& wanted, int wantedOrdinal);
+
 // The track after the current one, wrapping; -1 when there is no other.
 int NextTrack(int current, int count);

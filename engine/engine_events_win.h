@@ -8,13 +8,12 @@
 #include <functional>
 #include <string>
 
-inline constexpr UINT WM_APP_SCAN_RESULT = WM_APP + 9;
 inline constexpr UINT WM_APP_VIDEO_FRAME = WM_APP + 20;
 
 struct EngineEvents {
-    HWND main = nullptr;  // receives WM_APP_SCAN_RESULT; owns the engine's message boxes
+    HWND main = nullptr;  // receives WM_APP_OPEN_RESULT; owns the engine's message boxes
     HWND video = nullptr; // receives WM_APP_VIDEO_FRAME; the MFPlay player draws into it
-    // Set once the main window begins closing; the scan threads read it.
+    // Set once the main window begins closing; the open workers read it.
     const std::atomic<bool>* windowClosing = nullptr;
     std::function<void()> repaintAll;
     std::function<void()> layoutChildren;

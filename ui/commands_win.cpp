@@ -6,8 +6,10 @@
 #include "engine/engine_state.h"
 #include "engine/engine_win.h"
 #include "engine/playback_controls_win.h"
+#include "engine/tracks/media_tracks.h"
 #include "i18n/i18n_win.h"
 #include "playlist/playlist_win.h"
+#include "ui/audio_tracks_win.h"
 #include "ui/frame_win.h"
 #include "ui/main_window_win.h"
 #include "ui/panel_rows.h"
@@ -168,6 +170,15 @@ bool DispatchPlaybackCommand(int number) {
     return false;
 }
 
+static_assert(CMD_AUDIO_TRACK_LAST - CMD_AUDIO_TRACK_FIRST + 1 == kMaxTracks, "one command per listable track");
+
+bool DispatchAudioTrackCommand(int number) {
+    if (number < CMD_AUDIO_TRACK_FIRST || number > CMD_AUDIO_TRACK_LAST)
+        return false;
+    ChooseAudioTrack(number - CMD_AUDIO_TRACK_FIRST);
+    return true;
+}
+
 bool DispatchSpeedCommand(int number) {
     if (number >= CMD_SPEED_0_5 && number <= CMD_SPEED_3_0) {
         SetSpeedCommand(number);
@@ -205,7 +216,7 @@ void DispatchShellCommand(int number) {
 } // namespace
 
 void DispatchCommand(int number) {
-    if (!DispatchPlaybackCommand(number) && !DispatchSpeedCommand(number))
+    if (!DispatchPlaybackCommand(number) && !DispatchSpeedCommand(number) && !DispatchAudioTrackCommand(number))
         DispatchShellCommand(number);
     NotifyStateChanged();
 }
@@ -234,6 +245,7 @@ HMENU BuildContextMenu() {
     AppendSubmenu(menu, BuildSpeedMenu(), L"재생 속도");
     AppendSubmenu(menu, BuildViewMenu(), L"보기");
     AppendSubmenu(menu, BuildAudioMenu(), L"오디오");
+    AppendSubmenu(menu, BuildAudioTrackMenu(CMD_AUDIO_TRACK_FIRST), L"오디오 트랙");
     Separator(menu);
     AppendCatalog(menu, CMD_PLAYBACK_INFO, L"재생 정보…\tTab");
     Separator(menu);

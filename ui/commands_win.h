@@ -45,6 +45,9 @@ enum Command : int {
     CMD_SPEED_NORMAL_PREVIOUS = 209,
     CMD_SPEED_SLOWER = 210,
     CMD_SPEED_FASTER = 211,
+    // The "Audio track" submenu: one command per listed track.
+    CMD_AUDIO_TRACK_FIRST = 300,
+    CMD_AUDIO_TRACK_LAST = 300 + 127,
 };
 
 void DispatchCommand(int number);

@@ -25,6 +25,7 @@ constexpr KeyRow kKeys[] = {
     {'P', {KeyAction::Previous, false}},
     {'R', {KeyAction::CycleRepeat, false}},
     {'Z', {KeyAction::NormalSpeed, false}},
+    {'B', {KeyAction::CycleAudioTrack, false}},
     {0x74, {KeyAction::LoopStart, false}}, // F5
     {0x75, {KeyAction::LoopEnd, false}},   // F6
     {0x76, {KeyAction::LoopClear, false}}, // F7

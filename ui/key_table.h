@@ -24,6 +24,7 @@ enum class KeyAction {
     LoopEnd,
     LoopClear,
     LoopToggle,
+    CycleAudioTrack,
 };
 
 struct KeyBinding {

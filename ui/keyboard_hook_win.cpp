@@ -4,6 +4,7 @@
 
 #include "diag/state_notice.h"
 #include "playlist/playlist_win.h"
+#include "ui/audio_tracks_win.h"
 #include "ui/commands_win.h"
 #include "ui/frame_win.h"
 #include "ui/key_table.h"
@@ -52,6 +53,7 @@ void RunTransportKey(KeyAction action) {
     case KeyAction::LoopEnd: SetLoopEnd(); break;
     case KeyAction::LoopClear: ClearLoop(); break;
     case KeyAction::LoopToggle: ToggleLoop(); break;
+    case KeyAction::CycleAudioTrack: CycleAudioTrack(); break;
     default: break;
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The shell state of the main window: user-interface thread only, except windowClosing, which the
-// WebM scan thread reads.
+// open workers read.
 #include <atomic>
 #include <cstdint>
 

@@ -278,11 +278,3 @@ void GainMFT::ApplyGain(IMFSample* sample, std::uint32_t from, std::uint32_t to)
     buffer->Unlock();
 }
 
-void GainMFT::ForgetTypes() {
-    CriticalSectionLock guard(lock);
-    pendingSample.Reset();
-    inputType.Reset();
-    outputType.Reset();
-    sampleKind = kSampleKindNone;
-    lastGain = targetGain.load();
-}

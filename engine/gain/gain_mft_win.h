@@ -49,9 +49,6 @@ class GainMFT final : public IMFTransform {
     // Q12 (4096 = 1.0); takes effect at the next processed buffer, ramped from the last gain.
     void SetTargetGain(std::uint32_t gain) { targetGain.exchange(gain); }
     std::uint32_t TargetGain() const { return targetGain.load(); }
-    // Drops both media types and any pending sample, so that the transform can join a new
-    // branch of another format (an audio track switch).
-    void ForgetTypes();
 
   private:
     virtual ~GainMFT();

@@ -227,11 +227,9 @@ std::vector<TrackInfo> ReadContainerTracks(const OpenedMedia& media) {
 }
 
 void ScanEbml(OpenedMedia& media, std::int64_t generation) {
-    ScanRecord* record = new (std::nothrow) ScanRecord();
+    ScanRecord* record = NewScanRecord();
     if (record == nullptr)
         return;
-    ++scanCounters.liveRecords;
-    ++scanCounters.started;
     media.scan = std::shared_ptr<ScanRecord>(record, FreeScanRecord);
     ScanAndPrepare(media.path, &engine.scanGeneration, generation, *record);
 }
@@ -292,6 +290,7 @@ void HandOver(const OpenJob& job, OpenedMedia* media) {
         return;
     }
     ++openCounters.discarded;
+    scanCounters.lastDiscardedClusters = media->scan ? static_cast<long>(media->scan->scan.clusters.size()) : 0;
     FreeOpenedMedia(media);
 }
 
@@ -323,7 +322,9 @@ std::unique_ptr<OpenedMedia> RunOpen(const OpenJob& job) {
         ++openCounters.live;
         media->generation = job.generation;
         media->path = job.path;
-        media->trackSwitch = job.reuseScan != nullptr;
+        media->trackSwitch = job.trackSwitch;
+        media->wantedAudio = job.wantedAudio;
+        media->wantedAudioOrdinal = job.wantedAudioOrdinal;
         media->scan = job.reuseScan;
         media->isEbml = media->scan || StartsWithEbmlMagic(job.path);
         if (media->isEbml && !media->scan && !Superseded(job.generation))

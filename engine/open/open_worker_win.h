@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/tracks/media_tracks.h"
-#include "engine/webm/scan_thread_win.h"
+#include "engine/webm/scan_prepare_win.h"
 
 inline constexpr UINT WM_APP_OPEN_RESULT = WM_APP + 10;
 
@@ -31,6 +31,8 @@ struct OpenedMedia {
     // the track that stays (0: none hidden).
     std::uint64_t keptAudioTrack = 0;
     bool trackSwitch = false; // the same media opened again for another audio track
+    TrackInfo wantedAudio;      // for a switch: the track to play (see OpenJob)
+    int wantedAudioOrdinal = -1;
     bool resolved = false;            // a source was asked for (the session engine's opens)
     HRESULT hr = E_FAIL;              // how resolving the source went
     bool openedRepaired = false;      // through the repaired stream
@@ -47,8 +49,13 @@ struct OpenJob {
     std::string interfaceLanguage; // the catalog's language code, for the audio track to keep
     // An audio track switch of a Matroska file: the track to keep, and the scan of the first
     // open, which is not repeated.
+    bool trackSwitch = false;
     std::uint64_t keepAudioTrack = 0;
     std::shared_ptr<ScanRecord> reuseScan;
+    // Any other file: the track chosen, found again in the new presentation by what it is,
+    // since some platforms list a file's streams in a different order at each open.
+    TrackInfo wantedAudio;
+    int wantedAudioOrdinal = -1;
 };
 
 // Starts the open on its worker thread. Tests replace the starter to hold an open back.

@@ -51,10 +51,8 @@ void SetSessionVolume(const VolumeSplit& split) {
 } // namespace
 
 void SessionSeekTo(double sec) {
-    if (!sessionEngine)
-        return;
     engine.seekTargetSec = sec;
-    if (!sessionEngine->ready) {
+    if (!sessionEngine || !sessionEngine->ready) {
         engine.pendingStartSec = sec; // the ready handling starts there
         return;
     }
@@ -63,8 +61,11 @@ void SessionSeekTo(double sec) {
 }
 
 void SessionGetTimes(double& pos, double& dur) {
-    if (!sessionEngine)
+    if (!sessionEngine) {
+        if (engine.seekTargetSec >= 0)
+            pos = engine.seekTargetSec; // a wish made while the file is examined
         return;
+    }
     if (dur <= 0 && sessionEngine->topoDurationSec > 0)
         dur = sessionEngine->topoDurationSec;
     const SeekHold hold = ApplySeekHold(engine.seekTargetSec, SessionClockSeconds());

@@ -344,7 +344,11 @@ void ListTracks(const OpenedMedia& media) {
         ListKeptTrack(*media.scan, media.keptAudioTrack);
         return;
     }
-    ListAudioTracks(sessionEngine->presentation.Get(), media.containerTracks);
+    if (media.trackSwitch)
+        ListAudioTracks(sessionEngine->presentation.Get(), media.containerTracks, &media.wantedAudio,
+                        media.wantedAudioOrdinal);
+    else
+        ListAudioTracks(sessionEngine->presentation.Get(), media.containerTracks);
 }
 
 } // namespace

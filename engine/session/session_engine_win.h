@@ -55,7 +55,10 @@ void StartWhenReady();
 
 // engine.audioTracks from the presentation, completed from the file's own track list, and the
 // initial choice.
-void ListAudioTracks(IMFPresentationDescriptor* pd, const std::vector<TrackInfo>& container);
+// wanted: on a track switch, the track to play (matched by what it is, else by ordinal);
+// null at a first open, which takes the track in the interface language.
+void ListAudioTracks(IMFPresentationDescriptor* pd, const std::vector<TrackInfo>& container,
+                     const TrackInfo* wanted = nullptr, int wantedOrdinal = -1);
 // The audio tracks of a Matroska file opened with one of them kept.
 void ListKeptTrack(const ScanRecord& record, std::uint64_t keptTrack);
 bool SessionSelectAudioTrack(int index);

@@ -120,7 +120,8 @@ bool WaitForTopologyReady(ULONGLONG timeoutMs) {
 
 } // namespace
 
-void ListAudioTracks(IMFPresentationDescriptor* pd, const std::vector<TrackInfo>& container) {
+void ListAudioTracks(IMFPresentationDescriptor* pd, const std::vector<TrackInfo>& container,
+                     const TrackInfo* wanted, int wantedOrdinal) {
     engine.audioTracks.clear();
     engine.audioTrackIndex = -1;
     sessionEngine->audioStream = -1;
@@ -132,7 +133,8 @@ void ListAudioTracks(IMFPresentationDescriptor* pd, const std::vector<TrackInfo>
             engine.audioTracks.push_back(std::move(track));
     }
     CompleteFromContainer(engine.audioTracks, container);
-    engine.audioTrackIndex = ChooseInitialTrack(engine.audioTracks, I18nLangCode());
+    engine.audioTrackIndex = wanted ? FindTrackAgain(engine.audioTracks, *wanted, wantedOrdinal)
+                                    : ChooseInitialTrack(engine.audioTracks, I18nLangCode());
     if (engine.audioTrackIndex >= 0)
         sessionEngine->audioStream = static_cast<int>(engine.audioTracks[engine.audioTrackIndex].streamIndex);
 }
@@ -158,17 +160,24 @@ bool StartAsSoonAsReady() {
 
 namespace {
 
-// A Matroska file with hidden tracks is opened again with the newly chosen track kept; the
-// current session plays on until the new one is ready, and that one starts where this one is.
+// The media is opened again with the newly chosen track: the current session plays on until the
+// new one is ready, and that one starts where this one is, paused or not. Rebuilding the topology
+// on the running source would be quicker, but some platforms' sources then deliver nothing.
+// A Matroska file with hidden tracks keeps the new track and hides the others.
 bool ReopenWithTrack(int index) {
     ++engine.openGeneration;
     std::atomic_ref<std::int64_t>(engine.scanGeneration).store(engine.openGeneration);
     CancelOtherOpens(engine.openGeneration);
     engine.openStartedTick = GetTickCount64();
-    engine.audioTrackIndex = index;
     OpenJob job{sessionEngine->path, engine.openGeneration, engineEvents.main, true, I18nLangCode()};
-    job.keepAudioTrack = engine.audioTracks[index].info.number;
-    job.reuseScan = sessionEngine->scan;
+    job.trackSwitch = true;
+    if (sessionEngine->keptAudioTrack != 0) {
+        job.keepAudioTrack = engine.audioTracks[index].info.number;
+        job.reuseScan = sessionEngine->scan;
+    }
+    job.wantedAudio = engine.audioTracks[index].info;
+    job.wantedAudioOrdinal = index;
+    engine.audioTrackIndex = index;
     openStarter(job);
     return true;
 }
@@ -179,21 +188,5 @@ bool SessionSelectAudioTrack(int index) {
     if (!sessionEngine || !sessionEngine->session || !sessionEngine->ready || index < 0 ||
         index >= static_cast<int>(engine.audioTracks.size()) || index == engine.audioTrackIndex)
         return false;
-    if (sessionEngine->keptAudioTrack != 0)
-        return ReopenWithTrack(index);
-    const double position = SessionClockSeconds();
-    sessionEngine->session->Stop();
-    sessionEngine->audioStream = static_cast<int>(engine.audioTracks[index].streamIndex);
-    if (sessionEngine->gainMft)
-        sessionEngine->gainMft->ForgetTypes(); // the new branch negotiates its own format
-    ComPtr<IMFPresentationDescriptor> pd;
-    if (FAILED(sessionEngine->source->CreatePresentationDescriptor(&pd)))
-        return false;
-    sessionEngine->ready = false;
-    engine.pendingStartSec = position > 0 ? position : 0;
-    engine.audioTrackIndex = index;
-    if (FAILED(BuildTopology(pd.Get(), MFSESSION_SETTOPOLOGY_IMMEDIATE)))
-        return false;
-    StartAsSoonAsReady();
-    return true;
+    return ReopenWithTrack(index);
 }

@@ -235,7 +235,7 @@ HRESULT CreateFixedWebmStream(const std::u16string& path, ScanRecord& record, IM
         return E_POINTER;
     *stream = nullptr;
     if (!record.head)
-        return E_FAIL; // the scan thread could not build it
+        return E_FAIL; // the open worker could not build it
     HANDLE file = OpenForScan(Wide(path));
     if (file == INVALID_HANDLE_VALUE)
         return HRESULT_FROM_WIN32(GetLastError());

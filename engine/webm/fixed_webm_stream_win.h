@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/webm/scan_thread_win.h"
+#include "engine/webm/scan_prepare_win.h"
 
 class FixedWebmStream final : public IMFByteStream, public IMFAttributes {
   public:
@@ -130,7 +130,7 @@ HRESULT CreateFilteredWebmStream(const std::u16string& path, const ScanRecord& r
     CRITICAL_SECTION lock_;
 };
 
-// The repaired stream for a scanned file, over the head the scan thread built (taken from the
+// The repaired stream for a scanned file, over the head the open worker built (taken from the
 // record); any failure leaves nothing behind.
 HRESULT CreateFixedWebmStream(const std::u16string& path, ScanRecord& record, IMFByteStream** stream);
 

@@ -53,7 +53,7 @@ std::string StaleErrorThenCurrentError() {
     WaitForEndOrMessage();
     std::string out = "stale " + Describe();
     OpenItem(0);
-    WaitUntil([] { return !engine.statusText.empty(); }, 20000);
+    WaitUntil([] { return !engine.statusText.empty() && !engine.examining; }, 20000);
     return out + "current " + Describe();
 }
 

@@ -77,6 +77,8 @@ TEST_F(PlaybackTest, PictureIsLetterboxedWithTheClipsColour) {
 TEST_F(PlaybackTest, GarbageFileSaysItCannotBeOpened) {
     playlist = {MediaPath(L"garbage.mp4")};
     OpenItem(0);
+    EXPECT_TRUE(engine.examining) << "the file is examined off the window's thread";
+    ASSERT_TRUE(WaitUntil([] { return !engine.examining; }, 20000));
     EXPECT_EQ(engine.statusText, U16(I18nText(L"이 파일을 열 수 없습니다.")));
     EXPECT_EQ(sessionEngine, nullptr);
     EXPECT_EQ(currentIndex, 0) << "a failed open leaves the item current";

@@ -1,12 +1,13 @@
-// WebM files without Cues or Duration: the scan thread, the repaired byte stream and playback
-// through it.
+// WebM files without Cues or Duration: the scan on the open worker, the repaired byte stream and
+// playback through it.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include "engine/open/open_worker_win.h"
 #include "engine/webm/fixed_webm_stream_win.h"
 #include "engine/webm/repair_header.h"
-#include "engine/webm/scan_thread_win.h"
+#include "engine/webm/scan_prepare_win.h"
 #include "engine/webm/win_file_source_win.h"
 #include "i18n/i18n_win.h"
 #include "tests/wine/playback_fixture_win.h"
@@ -57,51 +58,50 @@ TEST_F(PlaybackTest, SessionObjectsAreFreedWithTheSession) {
         CloseHandle(alone);
 }
 
-TEST_F(PlaybackTest, SupersededScanStopsEarlyAndPostsNothing) {
-    const long posted = scanCounters.posted, discarded = scanCounters.discarded;
-    engine.scanGeneration = 42; // a newer open than the scan's
-    StartWebmScan(MediaPath(L"live_long.webm"), 41, ui.main);
-    ASSERT_TRUE(WaitUntil([&] { return scanCounters.discarded > discarded; }, 20000));
+OpenJob LongWebmJob(std::int64_t generation) {
+    return OpenJob{MediaPath(L"live_long.webm"), generation, ui.main, true, "en"};
+}
+
+TEST_F(PlaybackTest, SupersededOpenStopsItsScanEarlyAndPostsNothing) {
+    const long posted = openCounters.posted, discarded = openCounters.discarded;
+    engine.scanGeneration = 42; // a newer open than this one
+    StartOpenThread(LongWebmJob(41));
+    ASSERT_TRUE(WaitUntil([&] { return openCounters.discarded > discarded; }, 20000));
     PumpMessagesFor(200);
-    EXPECT_EQ(scanCounters.posted, posted);
+    EXPECT_EQ(openCounters.posted, posted);
     EXPECT_LT(scanCounters.lastDiscardedClusters, 8) << "stopped within 256 elements";
     EXPECT_EQ(scanCounters.liveRecords, 0);
+    EXPECT_EQ(openCounters.live, 0);
 }
 
-TEST_F(PlaybackTest, ClosingWindowDuringAScanFreesTheRecord) {
-    const long posted = scanCounters.posted, discarded = scanCounters.discarded;
+TEST_F(PlaybackTest, ClosingWindowDuringAnOpenFreesItsResult) {
+    const long posted = openCounters.posted, discarded = openCounters.discarded;
     engine.scanGeneration = 7;
     shell.windowClosing = true;
-    StartWebmScan(MediaPath(L"live_long.webm"), 7, ui.main);
-    ASSERT_TRUE(WaitUntil([&] { return scanCounters.discarded > discarded; }, 20000));
+    StartOpenThread(LongWebmJob(7));
+    ASSERT_TRUE(WaitUntil([&] { return openCounters.discarded > discarded; }, 20000));
     shell.windowClosing = false;
-    EXPECT_EQ(scanCounters.posted, posted);
+    EXPECT_EQ(openCounters.posted, posted);
     EXPECT_GT(scanCounters.lastDiscardedClusters, 8) << "the scan ran to its end";
     EXPECT_EQ(scanCounters.liveRecords, 0);
+    EXPECT_EQ(openCounters.live, 0) << "the resolved source was shut down and freed";
 }
 
-// Holds a scan back instead of starting its thread, so that the test decides when its result
+// Holds an open back instead of starting its worker, so that the test decides when its result
 // arrives; the previous media's notices come in meanwhile.
-struct HeldScan {
-    std::u16string path;
-    std::int64_t generation = 0;
-    HWND window = nullptr;
-};
-HeldScan heldScan;
+OpenJob heldOpen;
 
-void HoldScan(const std::u16string& path, std::int64_t generation, HWND window) {
-    heldScan = {path, generation, window};
-}
+void HoldOpen(const OpenJob& job) { heldOpen = job; }
 
 class ExaminingTest : public PlaybackTest {
   protected:
     void SetUp() override {
         PlaybackTest::SetUp();
-        heldScan = {};
-        scanStarter = HoldScan;
+        heldOpen = {};
+        openStarter = HoldOpen;
     }
     void TearDown() override {
-        scanStarter = StartScanThread;
+        openStarter = StartOpenThread;
         PlaybackTest::TearDown();
     }
     void ExpectStillExamining(int index) {
@@ -110,21 +110,30 @@ class ExaminingTest : public PlaybackTest {
         EXPECT_EQ(currentIndex, index) << "the list did not move on";
         EXPECT_EQ(engine.durationSec, -1) << "nothing of the previous media's duration";
     }
-    // Lets the held scan run for real; its result opens the examined file.
-    void ReleaseScan() { StartScanThread(heldScan.path, heldScan.generation, heldScan.window); }
+    // Lets the held open run for real; its result opens the examined file.
+    void ReleaseOpen() { StartOpenThread(heldOpen); }
+    // Runs the held open here and hands its result to the window as the given generation.
+    void Deliver(std::int64_t generation, OpenJob job) {
+        std::unique_ptr<OpenedMedia> media = RunOpen(job);
+        ASSERT_NE(media, nullptr);
+        SendMessageW(main_, WM_APP_OPEN_RESULT, static_cast<WPARAM>(generation),
+                     reinterpret_cast<LPARAM>(media.release()));
+    }
 };
 
 TEST_F(ExaminingTest, PreviousMediasReadyNeitherStartsItNorEndsTheExamination) {
     playlist = {MediaPath(L"tone48k.wav"), MediaPath(L"live_vp8_opus.webm")};
-    OpenItem(0); // its topology turns ready while the second file is examined
-    OpenItem(1);
-    ASSERT_FALSE(heldScan.path.empty());
+    OpenItem(0);
+    ReleaseOpen();
+    ASSERT_TRUE(WaitUntil([] { return sessionEngine != nullptr; }, 10000)) << "the first file opened";
+    OpenItem(1); // the first file's topology turns ready while the second is examined
+    ASSERT_FALSE(heldOpen.path.empty());
     ASSERT_TRUE(WaitUntil([] { return sessionEngine && sessionEngine->ready; }, 10000))
         << "the ready notice came";
     PumpMessagesFor(800);
     ExpectStillExamining(1);
     EXPECT_LT(SessionClockSeconds(), 0.05) << "the previous media was not started again";
-    ReleaseScan();
+    ReleaseOpen();
     ASSERT_TRUE(WaitUntil([] { return !engine.examining && SessionClockSeconds() > 0.2; }, 20000));
     EXPECT_TRUE(webmRecord.openedRepaired);
     EXPECT_NEAR(engine.durationSec, 3.0, 0.2) << "the examined file's own duration";
@@ -133,12 +142,13 @@ TEST_F(ExaminingTest, PreviousMediasReadyNeitherStartsItNorEndsTheExamination) {
 TEST_F(ExaminingTest, PreviousMediasEndDoesNotStepPastTheExaminedItem) {
     playlist = {MediaPath(L"tone48k.wav"), MediaPath(L"live_vp8_opus.webm"), MediaPath(L"music.m4a")};
     OpenItem(0);
+    ReleaseOpen();
     ASSERT_TRUE(WaitUntil([] { return SessionClockSeconds() > 0.3; }, 20000)) << "the tone plays";
     OpenItem(1);
     PumpMessagesFor(2500); // the two-second tone reaches its end meanwhile
     ExpectStillExamining(1);
     EXPECT_FALSE(engine.paused) << "the end of the list was not declared either";
-    ReleaseScan();
+    ReleaseOpen();
     ASSERT_TRUE(WaitUntil([] { return !engine.examining && sessionEngine && sessionEngine->ready; }, 20000));
     EXPECT_EQ(currentIndex, 1);
     EXPECT_NEAR(engine.durationSec, 3.0, 0.2);
@@ -147,36 +157,35 @@ TEST_F(ExaminingTest, PreviousMediasEndDoesNotStepPastTheExaminedItem) {
 TEST_F(ExaminingTest, NullStaleAndUnlistedResultsAreFreedWithoutEffect) {
     playlist = {MediaPath(L"live_vp8_opus.webm")};
     OpenItem(0);
-    const long liveBefore = scanCounters.liveRecords;
-    SendMessageW(main_, WM_APP_SCAN_RESULT, static_cast<WPARAM>(engine.openGeneration), 0);
+    const long liveBefore = openCounters.live;
+    const long scansBefore = scanCounters.liveRecords;
+    SendMessageW(main_, WM_APP_OPEN_RESULT, static_cast<WPARAM>(engine.openGeneration), 0);
     ExpectStillExamining(0);
-    const auto deliver = [&](std::int64_t generation) {
-        auto* record = new ScanRecord();
-        ++scanCounters.liveRecords; // as the scan thread counts it
-        ScanAndPrepare(heldScan.path, nullptr, 0, *record);
-        SendMessageW(main_, WM_APP_SCAN_RESULT, static_cast<WPARAM>(generation),
-                     reinterpret_cast<LPARAM>(record));
-    };
-    deliver(engine.openGeneration - 1);
+    OpenJob job = heldOpen;
+    job.generation = engine.scanGeneration = engine.openGeneration - 1; // the worker's own view
+    Deliver(engine.openGeneration - 1, job);
+    engine.scanGeneration = engine.openGeneration;
     ExpectStillExamining(0);
     EXPECT_EQ(sessionEngine, nullptr) << "a stale result opens nothing";
     ClearPlaylist();
-    deliver(engine.openGeneration);
+    Deliver(engine.openGeneration, heldOpen);
     EXPECT_TRUE(engine.examining) << "the item is no longer listed: nothing opens";
     EXPECT_EQ(sessionEngine, nullptr);
-    EXPECT_EQ(scanCounters.liveRecords, liveBefore) << "every record was freed";
+    EXPECT_EQ(openCounters.live, liveBefore) << "every result was freed";
+    EXPECT_EQ(scanCounters.liveRecords, scansBefore) << "with its scan";
 }
 
+// A scanned file whose repaired head could not be built opens by its path.
 TEST_F(ExaminingTest, WithoutARepairedHeadTheFileOpensByItsPath) {
     playlist = {MediaPath(L"live_vp8_opus.webm")};
     OpenItem(0);
-    auto* record = new ScanRecord();
-    ++scanCounters.liveRecords;
-    ScanAndPrepare(heldScan.path, nullptr, 0, *record);
+    auto record = std::shared_ptr<ScanRecord>(NewScanRecord(), FreeScanRecord);
+    ScanAndPrepare(heldOpen.path, nullptr, 0, *record);
     ASSERT_TRUE(NeedsRepair(record->scan));
     record->head.reset(); // as when the head could not be built
-    SendMessageW(main_, WM_APP_SCAN_RESULT, static_cast<WPARAM>(heldScan.generation),
-                 reinterpret_cast<LPARAM>(record));
+    OpenJob job = heldOpen;
+    job.reuseScan = record;
+    Deliver(heldOpen.generation, job);
     EXPECT_FALSE(engine.examining);
     EXPECT_TRUE(webmRecord.needsRepair);
     EXPECT_FALSE(webmRecord.openedRepaired);
