@@ -16,6 +16,7 @@
 #include "base/wide_win.h"
 #include "engine/engine_state.h"
 #include "engine/engine_win.h"
+#include "engine/open/open_worker_win.h"
 #include "playlist/playlist_win.h"
 #include "diag/ui_text_win.h"
 #include "i18n/i18n_win.h"
@@ -107,8 +108,11 @@ void RunMessageLoop() {
     }
 }
 
+// Media Foundation stays up while an open worker still waits on a share that never answers:
+// shutting it down under the worker could crash the process on its way out.
 void ShutDownMedia() {
-    MFShutdown();
+    if (WaitForOpenWorkers(0))
+        MFShutdown();
     CoUninitialize();
 }
 

@@ -13,6 +13,8 @@ WebmOpenRecord& webmRecord = engine.webm;
 
 namespace {
 
+constexpr DWORD kShutDownWaitMs = 2000;
+
 void ResetForNewMedia() {
     engine.endDeferred = false;
     if (engineEvents.mediaChanging)
@@ -131,6 +133,7 @@ bool CanSwitchAudioTrack() { return ActiveEngine().CanSwitchAudioTrack(); }
 void ShutDownEngine() {
     std::atomic_ref<std::int64_t>(engine.scanGeneration).store(0); // an open under way posts nothing
     CancelOtherOpens(0);
+    WaitForOpenWorkers(kShutDownWaitMs); // a cancelled resolution usually answers at once
     ActiveEngine().ShutDown();
 }
 

@@ -302,6 +302,7 @@ DWORD WINAPI OpenThread(LPVOID parameter) {
         HandOver(*job, media.release());
     if (SUCCEEDED(com))
         CoUninitialize();
+    --openCounters.running;
     return 0;
 }
 
@@ -343,13 +344,25 @@ void StartOpenThread(const OpenJob& job) {
     OpenJob* copy = new (std::nothrow) OpenJob(job);
     if (copy == nullptr)
         return;
+    ++openCounters.running;
     HANDLE thread = CreateThread(nullptr, 0, OpenThread, copy, 0, nullptr);
     if (thread == nullptr) {
+        --openCounters.running;
         delete copy;
         return;
     }
     ++openCounters.started;
     CloseHandle(thread);
+}
+
+bool WaitForOpenWorkers(DWORD timeoutMs) {
+    const ULONGLONG start = GetTickCount64();
+    while (openCounters.running.load() > 0) {
+        if (GetTickCount64() - start >= timeoutMs)
+            return false;
+        Sleep(10);
+    }
+    return true;
 }
 
 void CancelOtherOpens(std::int64_t keepGeneration) {

@@ -76,8 +76,13 @@ std::vector<TrackInfo> ScannedAudioTracks(const ScanRecord& record);
 // Releases an open's result; a source that nobody adopted is shut down.
 void FreeOpenedMedia(OpenedMedia* media);
 
+// Waits up to timeoutMs for every worker to finish; true when none runs any more. A worker held
+// by a share that never answers cannot be stopped: the caller then leaves Media Foundation up.
+bool WaitForOpenWorkers(DWORD timeoutMs);
+
 struct OpenCounters {
     std::atomic<long> started{0};
+    std::atomic<long> running{0};
     std::atomic<long> posted{0};
     std::atomic<long> discarded{0};
     std::atomic<long> live{0};

@@ -424,7 +424,7 @@ TEST_F(GainPlaybackTest, SeekBeforeReadyStartsThere) {
     playlist = {MediaPath(L"h264_aac.mp4")};
     const ClockMark opened{0.0};
     OpenItem(0);
-    ASSERT_TRUE(sessionEngine && !sessionEngine->ready);
+    ASSERT_TRUE(engine.examining) << "the file is still being opened";
     SeekTo(0.5);
     SeekTo(1.6); // the later wish wins
     EXPECT_EQ(engine.pendingStartSec, 1.6);

@@ -14,6 +14,7 @@
 #include "engine/engine_state.h"
 #include "engine/engine_win.h"
 #include "engine/mfplay_win.h"
+#include "engine/open/open_worker_win.h"
 #include "engine/session/session_engine_win.h"
 #include "playlist/playlist_state.h"
 #include "tests/wine/main_window_fixture_win.h"
@@ -28,6 +29,7 @@ class MediaFoundationEnvironment : public ::testing::Environment {
         ASSERT_TRUE(SUCCEEDED(MFStartup(MF_VERSION, MFSTARTUP_FULL)));
     }
     void TearDown() override {
+        EXPECT_TRUE(WaitForOpenWorkers(15000)) << "every open worker ended";
         MFShutdown();
         CoUninitialize();
     }

@@ -121,37 +121,23 @@ class ExaminingTest : public PlaybackTest {
     }
 };
 
-TEST_F(ExaminingTest, PreviousMediasReadyNeitherStartsItNorEndsTheExamination) {
-    playlist = {MediaPath(L"tone48k.wav"), MediaPath(L"live_vp8_opus.webm")};
-    OpenItem(0);
-    ReleaseOpen();
-    ASSERT_TRUE(WaitUntil([] { return sessionEngine != nullptr; }, 10000)) << "the first file opened";
-    OpenItem(1); // the first file's topology turns ready while the second is examined
-    ASSERT_FALSE(heldOpen.path.empty());
-    ASSERT_TRUE(WaitUntil([] { return sessionEngine && sessionEngine->ready; }, 10000))
-        << "the ready notice came";
-    PumpMessagesFor(800);
-    ExpectStillExamining(1);
-    EXPECT_LT(SessionClockSeconds(), 0.05) << "the previous media was not started again";
-    ReleaseOpen();
-    ASSERT_TRUE(WaitUntil([] { return !engine.examining && SessionClockSeconds() > 0.2; }, 20000));
-    EXPECT_TRUE(webmRecord.openedRepaired);
-    EXPECT_NEAR(engine.durationSec, 3.0, 0.2) << "the examined file's own duration";
-}
-
-TEST_F(ExaminingTest, PreviousMediasEndDoesNotStepPastTheExaminedItem) {
+// The previous media stops as soon as another file is being examined: nothing of it plays, ends
+// or steps the list on meanwhile, however long the examination takes.
+TEST_F(ExaminingTest, PreviousMediaStopsAndNeitherEndsNorStepsDuringTheExamination) {
     playlist = {MediaPath(L"tone48k.wav"), MediaPath(L"live_vp8_opus.webm"), MediaPath(L"music.m4a")};
     OpenItem(0);
     ReleaseOpen();
     ASSERT_TRUE(WaitUntil([] { return SessionClockSeconds() > 0.3; }, 20000)) << "the tone plays";
     OpenItem(1);
-    PumpMessagesFor(2500); // the two-second tone reaches its end meanwhile
+    EXPECT_EQ(sessionEngine, nullptr) << "the tone stopped";
+    PumpMessagesFor(2500); // longer than the two-second tone
     ExpectStillExamining(1);
     EXPECT_FALSE(engine.paused) << "the end of the list was not declared either";
     ReleaseOpen();
-    ASSERT_TRUE(WaitUntil([] { return !engine.examining && sessionEngine && sessionEngine->ready; }, 20000));
+    ASSERT_TRUE(WaitUntil([] { return !engine.examining && SessionClockSeconds() > 0.2; }, 20000));
     EXPECT_EQ(currentIndex, 1);
-    EXPECT_NEAR(engine.durationSec, 3.0, 0.2);
+    EXPECT_TRUE(webmRecord.openedRepaired);
+    EXPECT_NEAR(engine.durationSec, 3.0, 0.2) << "the examined file's own duration";
 }
 
 TEST_F(ExaminingTest, NullStaleAndUnlistedResultsAreFreedWithoutEffect) {
