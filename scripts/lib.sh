@@ -12,7 +12,7 @@ JK_APT_PACKAGES=(
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
     wine wine64 xvfb xauth x11-utils pulseaudio
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
-    ffmpeg mkvtoolnix imagemagick xdotool
+    ffmpeg mkvtoolnix imagemagick xdotool fuse3 python3-fusepy
     googletest libgtest-dev libbenchmark-dev libsodium-dev libyuv-dev
     clang-14 libclang-rt-14-dev ccache
     openssl ca-certificates osslsigncode nsis

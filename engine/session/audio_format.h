@@ -12,8 +12,8 @@ struct AudioLayout {
 inline constexpr AudioLayout kFallbackMixLayout{48000, 2};
 
 // A stream needs the platform's resampler in front of the gain transform when its rate or
-// channel count differs from the mix format. A stream that does not tell its layout cannot be
-// given a resampler and goes as it is.
+// channel count differs from the mix format. A stream that does not tell its layout, or a mix
+// format that is unknown, gives the resampler nothing to convert between: the stream goes as it is.
 bool NeedsResampling(const AudioLayout& stream, const AudioLayout& mix);
 
 // The end of media must come even when a branch never reports its end (a video branch that

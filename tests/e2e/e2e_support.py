@@ -29,10 +29,10 @@ def winpath(path):
 
 
 class Player:
-    def __init__(self, exe, clip, diag):
+    def __init__(self, exe, clip, diag, args=()):
         self.diag = diag
         env = dict(os.environ, JK_DIAG_DIR=winpath(diag), WINEDEBUG="-all")
-        self.process = subprocess.Popen(["wine", exe, winpath(clip)], env=env, stdout=subprocess.DEVNULL,
+        self.process = subprocess.Popen(["wine", exe, *args, winpath(clip)], env=env, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)
         RUNNING.append(self.process)
 

@@ -1,0 +1,175 @@
+#!/usr/bin/env python3
+"""Audio as it reaches the sound device, in the real player under Wine. Clips of every common rate
+and layout (not only 48 kHz: 44.1 kHz music once crashed the player) play to their end with the
+tone at the null sink and the volume boost audible. Files with two audio tracks (440 Hz English,
+880 Hz French) play the track in the interface language, and B switches to the other where the
+clip is, keeping pause, speed and volume.
+
+usage: audio_open.py PLAYER_EXE WORK_DIR"""
+import array
+import pathlib
+import shutil
+import subprocess
+import sys
+import time
+
+from e2e_support import Player, check, escape_closes, key, run, run_main, xdo
+
+PLAYER, WORK = sys.argv[1], pathlib.Path(sys.argv[2])
+RATE = 48000  # what the null sink runs at
+
+# name, ffmpeg output options, seconds; every clip is a 440 Hz tone at ffmpeg's quiet default level.
+RATE_CLIPS = [
+    ("mp3-44k.mp3", ["-ar", "44100", "-ac", "2", "-c:a", "libmp3lame"]),
+    ("aac-44k.m4a", ["-ar", "44100", "-ac", "2", "-c:a", "aac"]),
+    ("flac-96k.flac", ["-ar", "96000", "-ac", "2", "-c:a", "flac"]),
+    ("wav-22k-mono.wav", ["-ar", "22050", "-ac", "1", "-c:a", "pcm_s16le"]),
+    ("vorbis-44k.ogg", ["-ar", "44100", "-ac", "2", "-c:a", "libvorbis"]),
+    ("aac-5.1.m4a", ["-ar", "48000", "-ac", "6", "-c:a", "aac"]),
+    ("flv-44k.flv", ["-ar", "44100", "-ac", "2", "-c:a", "aac"]),
+]
+CLIP_SECONDS = 5
+
+
+def record(seconds):
+    """The sink's output as mono samples (the channels averaged), skipping what was buffered."""
+    proc = subprocess.Popen(["parec", "-d", "nullsink.monitor", "--format=s16le", "--rate=%d" % RATE,
+                             "--channels=1", "--raw"], stdout=subprocess.PIPE)
+    time.sleep(0.2)
+    wanted, data = int(RATE * 2 * seconds), b""
+    deadline = time.time() + seconds + 3
+    while len(data) < wanted + RATE * 2 * 0.2 and time.time() < deadline:
+        data += proc.stdout.read1(65536)
+    proc.kill()
+    proc.wait()
+    tail = data[len(data) - min(wanted, len(data) // 2 * 2):]
+    return array.array("h", tail)
+
+
+def level_and_pitch(seconds=0.6):
+    samples = record(seconds)
+    if not samples:
+        return 0.0, 0.0
+    rms = (sum(s * s for s in samples) / len(samples)) ** 0.5
+    crossings = sum(1 for a, b in zip(samples, samples[1:]) if (a < 0) != (b < 0))
+    return rms, crossings / 2 / (len(samples) / RATE)
+
+
+def start(clip, name, args=()):
+    diag = WORK / ("diag-" + name)
+    diag.mkdir(parents=True, exist_ok=True)
+    player = Player(PLAYER, clip, diag, args)
+    s = player.wait(lambda s: (s.get("positionSec") or 0) > 0.4 or s.get("statusText", "") not in ("", "Examining file…"))
+    if (s.get("positionSec") or 0) > 0.4:
+        window = xdo("search", "--sync", "--name", clip.name + " - Jaskel Player").split()[0]
+        xdo("windowfocus", "--sync", window)
+    return player, s
+
+
+def every_rate_plays_with_its_boost(media):
+    for name, options in RATE_CLIPS:
+        clip = media / name
+        run("ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+            "sine=frequency=440:sample_rate=48000:duration=%d" % CLIP_SECONDS, *options, str(clip))
+        player, s = start(clip, name)
+        if not check((s.get("positionSec") or 0) > 0.4, "%s plays (%s)" % (name, s.get("statusText"))):
+            player.process.kill()
+            continue
+        base, pitch = level_and_pitch()
+        key("Up", "Up", "Up")
+        boosted, _ = level_and_pitch()
+        ratio = boosted / base if base > 0 else 0
+        check(base > 300 and abs(pitch - 440) < 15, "%s: the tone at the sink (rms %.0f, %.0f Hz)" % (name, base, pitch))
+        check(1.8 < ratio < 2.6, "%s: 235 %% is audibly louder (%.2f times)" % (name, ratio))
+        s = player.wait(lambda s: s.get("paused") is True, CLIP_SECONDS + 5)
+        ended = s.get("paused") is True and abs((s.get("positionSec") or 0) - (s.get("durationSec") or -9)) < 0.6
+        check(ended and player.process.poll() is None,
+              "%s: plays to its end, alive (%.2f of %.2f)" % (name, s.get("positionSec") or -1, s.get("durationSec") or -1))
+        escape_closes(player, "%s: Escape closes the player" % name)
+
+
+def make_two_track(path, video_codec):
+    run("ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=14",
+        "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=14",
+        "-f", "lavfi", "-i", "sine=frequency=880:sample_rate=48000:duration=14",
+        "-map", "0", "-map", "1", "-map", "2", "-c:v", video_codec, "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2",
+        "-metadata:s:a:0", "language=eng", "-metadata:s:a:1", "language=fra", str(path))
+
+
+def chosen_pitch(clip, lang):
+    player, s = start(clip, "%s-%s" % (clip.suffix[1:], lang), ("--lang", lang))
+    if (s.get("positionSec") or 0) <= 0.4:
+        player.process.kill()
+        return player, 0.0
+    _, pitch = level_and_pitch()
+    return player, pitch
+
+
+def switch_keeps_the_place(player, clip, expected_pitch):
+    """B while playing: the other tone within 0.5 s, at the same position."""
+    before = player.state()
+    index, pos, at = before.get("audioTrackIndex"), before.get("positionSec") or 0, time.time()
+    key("b")
+    s = player.wait(lambda s: s.get("audioTrackIndex") != index and not s.get("openPending"), 3)
+    took = time.time() - at
+    expected_pos = pos + (time.time() - at) * (s.get("speed") or 1)
+    check(s.get("audioTrackIndex") != index and took < 0.5 + 0.3,  # the key itself takes about 0.3 s here
+          "%s: B switched the track (%.2f s, OSD %r)" % (clip.name, took, s.get("osdText")))
+    check(abs((s.get("positionSec") or 0) - expected_pos) < 0.3 + 0.25 * (s.get("speed") or 1),
+          "%s: at the same position (%.2f, expected %.2f)" % (clip.name, s.get("positionSec") or -1, expected_pos))
+    _, pitch = level_and_pitch()
+    check(abs(pitch - expected_pitch) < 20, "%s: the other tone plays (%.0f Hz)" % (clip.name, pitch))
+
+
+def settings_survive_the_switch(player, clip):
+    key("c", "c", "c", "c", "c")  # 1.5x
+    key("Up", "Up", "Up")         # 235 %
+    key("space")                  # pause
+    s = player.wait(lambda s: s.get("paused") is True, 3)
+    held = s.get("positionSec") or 0
+    key("b")
+    s = player.wait(lambda s: not s.get("openPending"), 5)
+    time.sleep(1.0)
+    s = player.state()
+    check(s.get("paused") is True and abs((s.get("positionSec") or 0) - held) < 0.3,
+          "%s: a switch while paused stays paused at %.2f (%.2f)" % (clip.name, held, s.get("positionSec") or -1))
+    check(abs((s.get("speed") or 0) - 1.5) < 0.01 and abs((s.get("volume") or 0) - 2.35) < 0.001
+          and s.get("targetGain") == 9626,
+          "%s: speed 1.5 and volume 235 %% survive (%s, %s, gain %s)" % (clip.name, s.get("speed"), s.get("volume"),
+                                                                    s.get("targetGain")))
+    key("space")
+    at, pos = time.time(), held
+    time.sleep(1.0)
+    s = player.state()
+    rate = ((s.get("positionSec") or 0) - pos) / (time.time() - at)
+    check(1.2 < rate < 1.8, "%s: plays on at 1.5x after the switch (%.2f)" % (clip.name, rate))
+    rms, _ = level_and_pitch(0.5)
+    check(rms > 300, "%s: and is heard (rms %.0f)" % (clip.name, rms))
+
+
+def two_tracks(media):
+    for clip, video in ((media / "two-tracks.mkv", "libx264"), (media / "two-tracks.mp4", "libx264")):
+        make_two_track(clip, video)
+        player, pitch = chosen_pitch(clip, "fr")
+        check(abs(pitch - 880) < 20, "%s with --lang fr plays the French track (%.0f Hz)" % (clip.name, pitch))
+        escape_closes(player, "%s: Escape closes the player" % clip.name)
+        player, pitch = chosen_pitch(clip, "en")
+        check(abs(pitch - 440) < 20, "%s with --lang en plays the English track (%.0f Hz)" % (clip.name, pitch))
+        s = player.state()
+        tracks = s.get("audioTracks") or []
+        check(len(tracks) == 2 and sorted(t.get("language") for t in tracks) in (["en", "fr"], ["eng", "fra"]),
+              "%s lists both tracks with their languages (%s)" % (clip.name, tracks))
+        switch_keeps_the_place(player, clip, 880)
+        settings_survive_the_switch(player, clip)
+        escape_closes(player, "%s: Escape closes the player" % clip.name)
+
+
+def main():
+    shutil.rmtree(WORK, ignore_errors=True)
+    media = WORK / "media"
+    media.mkdir(parents=True)
+    every_rate_plays_with_its_boost(media)
+    two_tracks(media)
+
+
+run_main(main)
