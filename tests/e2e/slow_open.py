@@ -14,7 +14,7 @@ import subprocess
 import sys
 import time
 
-from e2e_support import Player, check, escape_closes, key, run, run_main, winpath, xdo
+from e2e_support import Player, check, key, run, run_main, winpath, xdo
 
 PLAYER, WORK, PROBE = sys.argv[1], pathlib.Path(sys.argv[2]), sys.argv[3]
 HERE = pathlib.Path(__file__).resolve().parent
@@ -40,12 +40,18 @@ class SlowShare:
             time.sleep(0.1)
         self.ready = os.path.ismount(mount)
 
+    def abort(self):
+        """Drops the connection as a failing server does: with the file system's process gone,
+        every waiting read fails at once."""
+        self.process.kill()
+        self.process.wait()
+
     def close(self):
         subprocess.run(["fusermount3", "-u", "-z", str(self.mount)], capture_output=True)
         try:
             self.process.wait(10)
         except subprocess.TimeoutExpired:
-            self.process.kill()
+            self.abort()
 
 
 def hand_off(path):
@@ -108,6 +114,33 @@ def never_answering_open_is_given_up(player, share):
     check(answered, "the window still answers (%s)" % said)
 
 
+def window_gone(seconds):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        found = subprocess.run(["xdotool", "search", "--name", " - Jaskel Player"], capture_output=True, text=True)
+        if not found.stdout.strip():
+            return True
+        time.sleep(0.2)
+    return False
+
+
+def escape_closes_while_a_read_waits(player, share):
+    """Escape closes the window at once. A read that the platform's source still waits for cannot
+    be interrupted from the process (the kernel waits for the share), so the process itself ends
+    when the read returns: here when the share drops the connection, as a failing server does."""
+    share_read_pending = share.process.poll() is None
+    key("Escape")
+    check(window_gone(5), "Escape closes the window at once, with a read still waiting on the share")
+    if share_read_pending:
+        share.abort()
+    try:
+        code = player.process.wait(15)
+    except subprocess.TimeoutExpired:
+        player.process.kill()
+        code = None
+    check(code == 0, "the player ends with exit code 0 once the share lets go (%s)" % code)
+
+
 def main():
     shutil.rmtree(WORK, ignore_errors=True)
     media = WORK / "media"
@@ -130,7 +163,7 @@ def main():
         xdo("windowfocus", "--sync", window)
         slow_open_keeps_answering(player, share)
         never_answering_open_is_given_up(player, share)
-        escape_closes(player, "Escape closes the player while a read still waits on the share")
+        escape_closes_while_a_read_waits(player, share)
     finally:
         share.close()
 
