@@ -382,6 +382,7 @@ void OpenResolved(OpenedMedia& media) {
     }
     if (media.trackSwitch) {
         engine.pendingStartSec = resumeAt > 0 ? resumeAt : 0;
+        engine.seekTargetSec = engine.pendingStartSec; // the position shown until the new clock runs
         StartAsSoonAsReady();
     }
 }

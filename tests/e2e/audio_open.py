@@ -51,15 +51,26 @@ def level_and_pitch(seconds=0.6):
     if not samples:
         return 0.0, 0.0
     rms = (sum(s * s for s in samples) / len(samples)) ** 0.5
-    crossings = sum(1 for a, b in zip(samples, samples[1:]) if (a < 0) != (b < 0))
-    return rms, crossings / 2 / (len(samples) / RATE)
+    return rms, pitch_of(samples)
+
+
+def pitch_of(samples, window=RATE // 10):
+    """The tone's frequency from zero crossings: the median over 0.1 s windows, so that a short
+    gap in what the sink received does not pull it down."""
+    estimates = []
+    for start in range(0, len(samples) - window + 1, window):
+        part = samples[start:start + window]
+        crossings = sum(1 for a, b in zip(part, part[1:]) if (a < 0) != (b < 0))
+        estimates.append(crossings / 2 / (window / RATE))
+    estimates.sort()
+    return estimates[len(estimates) // 2] if estimates else 0.0
 
 
 def start(clip, name, args=()):
     diag = WORK / ("diag-" + name)
     diag.mkdir(parents=True, exist_ok=True)
     player = Player(PLAYER, clip, diag, args)
-    s = player.wait(lambda s: (s.get("positionSec") or 0) > 0.4 or s.get("statusText", "") not in ("", "Examining file…"))
+    s = player.wait(lambda s: (s.get("positionSec") or 0) > 0.4 or (s.get("statusText") and not s.get("examining")))
     if (s.get("positionSec") or 0) > 0.4:
         window = xdo("search", "--sync", "--name", clip.name + " - Jaskel Player").split()[0]
         xdo("windowfocus", "--sync", window)
@@ -68,7 +79,8 @@ def start(clip, name, args=()):
 
 def every_rate_plays_with_its_boost(media):
     for name, options in RATE_CLIPS:
-        clip = media / name
+        clip = media / name.split(".")[0] / name  # alone in its folder, so that its end ends the list
+        clip.parent.mkdir()
         run("ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
             "sine=frequency=440:sample_rate=48000:duration=%d" % CLIP_SECONDS, *options, str(clip))
         player, s = start(clip, name)
@@ -81,18 +93,24 @@ def every_rate_plays_with_its_boost(media):
         ratio = boosted / base if base > 0 else 0
         check(base > 300 and abs(pitch - 440) < 15, "%s: the tone at the sink (rms %.0f, %.0f Hz)" % (name, base, pitch))
         check(1.8 < ratio < 2.6, "%s: 235 %% is audibly louder (%.2f times)" % (name, ratio))
-        s = player.wait(lambda s: s.get("paused") is True, CLIP_SECONDS + 5)
-        ended = s.get("paused") is True and abs((s.get("positionSec") or 0) - (s.get("durationSec") or -9)) < 0.6
+        furthest = [0.0]
+
+        def at_end(s):
+            furthest[0] = max(furthest[0], s.get("positionSec") or 0)
+            return s.get("paused") is True
+
+        s = player.wait(at_end, CLIP_SECONDS + 5)
+        ended = s.get("paused") is True and abs(furthest[0] - (s.get("durationSec") or -9)) < 0.6
         check(ended and player.process.poll() is None,
-              "%s: plays to its end, alive (%.2f of %.2f)" % (name, s.get("positionSec") or -1, s.get("durationSec") or -1))
+              "%s: plays to its end, alive (reached %.2f of %.2f)" % (name, furthest[0], s.get("durationSec") or -1))
         escape_closes(player, "%s: Escape closes the player" % name)
 
 
-def make_two_track(path, video_codec):
+def make_two_track(path):
     run("ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=14",
         "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=14",
         "-f", "lavfi", "-i", "sine=frequency=880:sample_rate=48000:duration=14",
-        "-map", "0", "-map", "1", "-map", "2", "-c:v", video_codec, "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2",
+        "-map", "0", "-map", "1", "-map", "2", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2",
         "-metadata:s:a:0", "language=eng", "-metadata:s:a:1", "language=fra", str(path))
 
 
@@ -105,15 +123,22 @@ def chosen_pitch(clip, lang):
     return player, pitch
 
 
+def chosen_language(state):
+    tracks, index = state.get("audioTracks") or [], state.get("audioTrackIndex", -1)
+    return tracks[index].get("language") if 0 <= index < len(tracks) else None
+
+
 def switch_keeps_the_place(player, clip, expected_pitch):
     """B while playing: the other tone within 0.5 s, at the same position."""
     before = player.state()
-    index, pos, at = before.get("audioTrackIndex"), before.get("positionSec") or 0, time.time()
+    playing, pos, at = chosen_language(before), before.get("positionSec") or 0, time.time()
     key("b")
-    s = player.wait(lambda s: s.get("audioTrackIndex") != index and not s.get("openPending"), 3)
+    # The platform may list the streams in another order after the switch: the track is told by
+    # its language, not by its index.
+    s = player.wait(lambda s: chosen_language(s) not in (None, playing) and not s.get("openPending"), 3)
     took = time.time() - at
     expected_pos = pos + (time.time() - at) * (s.get("speed") or 1)
-    check(s.get("audioTrackIndex") != index and took < 0.5 + 0.3,  # the key itself takes about 0.3 s here
+    check(chosen_language(s) not in (None, playing) and took < 0.5 + 0.3,  # the key itself takes about 0.3 s here
           "%s: B switched the track (%.2f s, OSD %r)" % (clip.name, took, s.get("osdText")))
     check(abs((s.get("positionSec") or 0) - expected_pos) < 0.3 + 0.25 * (s.get("speed") or 1),
           "%s: at the same position (%.2f, expected %.2f)" % (clip.name, s.get("positionSec") or -1, expected_pos))
@@ -148,8 +173,9 @@ def settings_survive_the_switch(player, clip):
 
 
 def two_tracks(media):
-    for clip, video in ((media / "two-tracks.mkv", "libx264"), (media / "two-tracks.mp4", "libx264")):
-        make_two_track(clip, video)
+    for clip in (media / "mkv" / "two-tracks.mkv", media / "mp4" / "two-tracks.mp4"):
+        clip.parent.mkdir()
+        make_two_track(clip)
         player, pitch = chosen_pitch(clip, "fr")
         check(abs(pitch - 880) < 20, "%s with --lang fr plays the French track (%.0f Hz)" % (clip.name, pitch))
         escape_closes(player, "%s: Escape closes the player" % clip.name)
