@@ -41,15 +41,16 @@ STDMETHODIMP_(ULONG) SEGrab::Release() {
     return static_cast<ULONG>(count);
 }
 
-void SEGrab::SetAperture(const Aperture& aperture) {
+void SEGrab::SetAperture(const Aperture& aperture, std::size_t strideHint) {
     aperture_ = aperture;
+    strideHint_ = strideHint;
     bt709_ = UsesBt709(aperture);
 }
 
 STDMETHODIMP SEGrab::OnProcessSample(REFGUID, DWORD, LONGLONG, LONGLONG, const BYTE* buffer, DWORD size) {
     if (buffer == nullptr)
         return S_OK;
-    const auto layout = InferNv12Layout(size, aperture_);
+    const auto layout = ChooseNv12Layout(size, strideHint_, aperture_);
     if (!layout)
         return S_OK; // a frame whose layout cannot be known is dropped; the last good one stays
     if (!StoreFrame(buffer, *layout))
@@ -99,7 +100,11 @@ bool SEGrab::GetFrameSnapshot(FrameSnapshot& out) {
 void ConfigureFrameSink(SEGrab* sink, IMFMediaType* mediaType) {
     std::optional<CodedSize> coded;
     std::optional<Aperture> area;
+    std::size_t strideHint = 0;
     if (mediaType) {
+        UINT32 stride = 0; // a signed value stored unsigned; negative (bottom-up) gives no hint
+        if (SUCCEEDED(mediaType->GetUINT32(MF_MT_DEFAULT_STRIDE, &stride)) && static_cast<INT32>(stride) > 0)
+            strideHint = stride;
         UINT32 width = 0, height = 0;
         if (SUCCEEDED(MFGetAttributeSize(mediaType, MF_MT_FRAME_SIZE, &width, &height)))
             coded = CodedSize{width, height};
@@ -111,7 +116,7 @@ void ConfigureFrameSink(SEGrab* sink, IMFMediaType* mediaType) {
             area = Aperture{blob.OffsetX.value, blob.OffsetY.value, static_cast<int>(blob.Area.cx),
                             static_cast<int>(blob.Area.cy)};
     }
-    sink->SetAperture(ApertureFromMediaType(coded, area));
+    sink->SetAperture(ApertureFromMediaType(coded, area), strideHint);
 }
 
 namespace {

@@ -30,7 +30,7 @@ class SEGrab final : public IMFSampleGrabberSinkCallback {
                                  const BYTE* buffer, DWORD size) override;
     STDMETHODIMP OnShutdown() override { return S_OK; }
 
-    void SetAperture(const Aperture& aperture);
+    void SetAperture(const Aperture& aperture, std::size_t strideHint = 0);
     void ClearVideoWindow() { videoWindow_.store(nullptr); }
 
     struct FrameSnapshot {
@@ -55,6 +55,7 @@ class SEGrab final : public IMFSampleGrabberSinkCallback {
     std::vector<std::uint8_t> pixels_;
     Aperture aperture_;
     bool bt709_ = true;
+    std::size_t strideHint_ = 0; // from the negotiated type; 0 when it names none
     std::atomic<HWND> videoWindow_;
     std::atomic<long> convertedFrames_{0};
 };

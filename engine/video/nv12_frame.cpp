@@ -48,6 +48,29 @@ std::optional<Nv12Layout> InferNv12Layout(std::size_t bufferSize, const Aperture
     return layout;
 }
 
+std::optional<Nv12Layout> Nv12LayoutFromStride(std::size_t bufferSize, std::size_t stride, const Aperture& a) {
+    if (stride == 0 || a.width <= 0 || a.height <= 0 || a.x < 0 || a.y < 0 || bufferSize % 3 != 0)
+        return std::nullopt;
+    const std::size_t luma = bufferSize / 3 * 2;
+    if (luma % stride != 0)
+        return std::nullopt;
+    const std::size_t height = luma / stride;
+    const std::size_t shown = static_cast<std::size_t>(a.y) + static_cast<std::size_t>(a.height);
+    if (stride > static_cast<std::size_t>(a.x) + static_cast<std::size_t>(a.width) + kMaxStridePadding ||
+        height < shown || height > shown + kMaxHeightPadding)
+        return std::nullopt;
+    const Nv12Layout layout{stride, height, luma};
+    if (!ApertureInside(bufferSize, layout, a))
+        return std::nullopt;
+    return layout;
+}
+
+std::optional<Nv12Layout> ChooseNv12Layout(std::size_t bufferSize, std::size_t strideHint, const Aperture& a) {
+    if (auto fromHint = Nv12LayoutFromStride(bufferSize, strideHint, a))
+        return fromHint;
+    return InferNv12Layout(bufferSize, a);
+}
+
 Aperture ApertureFromMediaType(const std::optional<CodedSize>& coded, const std::optional<Aperture>& displayArea) {
     const CodedSize size = coded.value_or(CodedSize{});
     Aperture aperture{0, 0, static_cast<int>(size.width), static_cast<int>(size.height)};

@@ -139,6 +139,9 @@ def played(player, clip, s):
           "%s: the list ends and holds, last position %.2f of %.2f" % (clip.name, last, duration))
     check(elapsed is not None and duration - 0.5 < elapsed < duration + 1.5,
           "%s: it ends when its duration has played (%s s)" % (clip.name, elapsed and round(elapsed, 2)))
+    frames = round(SECONDS * 25)
+    check(end.get("framesConverted", 0) >= frames * 0.9, "%s: by the end %s of its %d frames are converted" %
+          (clip.name, end.get("framesConverted"), frames))
     check(end.get("statusText", "") == "", "%s: no error is shown (%r)" % (clip.name, end.get("statusText")))
     time.sleep(0.5)
     check(player.process.poll() is None and player.state().get("paused") is True,

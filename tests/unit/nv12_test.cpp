@@ -137,6 +137,37 @@ TEST(Nv12, StrideAndHeightInference) {
     }
 }
 
+// The negotiated stride is believed where the buffer is a whole frame of it; where the size
+// alone is ambiguous the hint decides, and a hint the decoder did not follow is set aside.
+TEST(Nv12, StrideHintFromTheNegotiatedType) {
+    const struct {
+        const char* name;
+        size_t bufferStride, bufferHeight, hint;
+        Aperture aperture;
+        std::optional<size_t> expectStride, expectHeight;
+    } cases[] = {
+        {"854 wide in a 64-aligned stride", 896, 480, 896, {0, 0, 854, 480}, 896, 480},
+        {"hint decides an ambiguous size", 864, 488, 864, {0, 0, 854, 480}, 864, 488},
+        {"hint of the width, buffer padded to 856", 856, 480, 854, {0, 0, 854, 480}, 856, 480},
+        {"no hint: inferred", 856, 480, 0, {0, 0, 854, 480}, 856, 480},
+        {"hint too small for the aperture", 640, 480, 320, {0, 0, 640, 480}, 640, 480},
+        {"hint making the frame too tall", 640, 480, 64, {0, 0, 64, 48}, std::nullopt, std::nullopt},
+        {"2 x 2 picture", 2, 2, 2, {0, 0, 2, 2}, 2, 2},
+        {"odd height 361 in 362 lines", 640, 362, 640, {0, 0, 640, 361}, 640, 362},
+    };
+    for (const auto& c : cases) {
+        const size_t size = c.bufferStride * c.bufferHeight * 3 / 2;
+        const auto layout = ChooseNv12Layout(size, c.hint, c.aperture);
+        ASSERT_EQ(layout.has_value(), c.expectStride.has_value()) << c.name;
+        if (layout) {
+            EXPECT_EQ(layout->stride, *c.expectStride) << c.name;
+            EXPECT_EQ(layout->height, *c.expectHeight) << c.name;
+        }
+    }
+    EXPECT_FALSE(Nv12LayoutFromStride(1000, 10, {0, 0, 10, 10}).has_value()) << "not a whole frame";
+    EXPECT_FALSE(Nv12LayoutFromStride(96, 0, {0, 0, 8, 8}).has_value()) << "no hint";
+}
+
 TEST(Nv12, DropRules) {
     const size_t size = 64 * 32 * 3 / 2; // stride 64, 32 lines
     const struct {
