@@ -44,6 +44,9 @@ struct EngineState {
     std::uint64_t openStartedTick = 0;
     std::vector<AudioTrack> audioTracks;
     int audioTrackIndex = -1; // into audioTracks; -1 none
+    // Tracks of the current media that gave no sound (no decoder for them): skipped when the
+    // player looks for one that plays.
+    std::vector<TrackInfo> unplayableAudio;
     WebmOpenRecord webm;
 };
 

@@ -27,6 +27,7 @@ void ResetForNewMedia() {
     engine.paused = false;
     engine.audioTracks.clear();
     engine.audioTrackIndex = -1;
+    engine.unplayableAudio.clear();
 }
 
 void RecordWebmOpen(const OpenedMedia& media) {

@@ -403,6 +403,7 @@ void StartWhenReady() {
     EngineLayoutChildren();
     EngineMediaReady();
     EngineRepaintAll();
+    HandleMissingAudio();
 }
 
 bool PollSessionEvents() {

@@ -65,6 +65,10 @@ bool SessionSelectAudioTrack(int index);
 // Drains the session's events until its new topology is ready, then starts it at once (a track
 // switch must not wait for the next interface tick); false when it did not turn ready in time.
 bool StartAsSoonAsReady();
+// Once a topology is ready: when the chosen audio track gave no audio branch, the next track not
+// yet found unplayable is opened instead; when none is left, the picture plays on silent and the
+// on-screen display says so.
+void HandleMissingAudio();
 
 // The engine operations of seeking, time, rate and volume for this engine.
 void SessionSeekTo(double sec);

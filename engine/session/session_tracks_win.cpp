@@ -190,3 +190,38 @@ bool SessionSelectAudioTrack(int index) {
         return false;
     return ReopenWithTrack(index);
 }
+
+namespace {
+
+bool SameTrack(const TrackInfo& a, const TrackInfo& b) {
+    return a.number == b.number && a.language == b.language && a.name == b.name && a.codec == b.codec;
+}
+
+bool KnownUnplayable(const TrackInfo& track) {
+    for (const TrackInfo& bad : engine.unplayableAudio) {
+        if (SameTrack(bad, track))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void HandleMissingAudio() {
+    const int count = static_cast<int>(engine.audioTracks.size());
+    const int current = engine.audioTrackIndex;
+    if (!sessionEngine || sessionEngine->topoHasAudio || current < 0 || current >= count)
+        return;
+    const TrackInfo& silent = engine.audioTracks[current].info;
+    if (!KnownUnplayable(silent))
+        engine.unplayableAudio.push_back(silent);
+    for (int step = 1; step < count; ++step) {
+        const int next = (current + step) % count;
+        if (!KnownUnplayable(engine.audioTracks[next].info)) {
+            ReopenWithTrack(next);
+            return;
+        }
+    }
+    if (engineEvents.showOsd)
+        engineEvents.showOsd(U16(I18nText(L"이 오디오 트랙을 재생할 수 없어 소리 없이 재생합니다")));
+}

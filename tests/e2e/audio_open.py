@@ -3,7 +3,7 @@
 and layout (not only 48 kHz: 44.1 kHz music once crashed the player) play to their end with the
 tone at the null sink and the volume boost audible. Files with two audio tracks (440 Hz English,
 880 Hz French) play the track in the interface language, and B switches to the other where the
-clip is, keeping pause, speed and volume.
+clip is, keeping pause, speed and volume. Bad input: 64 audio streams, and tracks no decoder takes.
 
 usage: audio_open.py PLAYER_EXE WORK_DIR"""
 import array
@@ -190,12 +190,60 @@ def two_tracks(media):
         escape_closes(player, "%s: Escape closes the player" % clip.name)
 
 
+def many_and_broken_tracks(media):
+    """Bad input: 64 audio streams; a track no decoder takes (its codec ID rewritten), where the
+    next track plays instead; and every track undecodable, where the picture plays silent."""
+    many = media / "many" / "sixty-four.mkv"
+    many.parent.mkdir()
+    maps = [a for n in range(64) for a in ("-map", "1:a")]
+    run("ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=4",
+        "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=4", "-map", "0", *maps,
+        "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", str(many))
+    player, s = start(many, "many")
+    _, pitch = level_and_pitch()
+    s = player.state()
+    check(len(s.get("audioTracks") or []) == 64 and abs(pitch - 440) < 20,
+          "64 audio streams are listed and one plays (%d, %.0f Hz)" % (len(s.get("audioTracks") or []), pitch))
+    key("b")
+    s = player.wait(lambda s: s.get("audioTrackIndex") not in (None, 0) and not s.get("openPending"), 5)
+    check(player.process.poll() is None and (s.get("positionSec") or 0) > 0,
+          "B among 64 tracks switches, alive (%s)" % s.get("osdText"))
+    escape_closes(player, "64 tracks: Escape closes the player")
+
+    source = media / "broken" / "source.mkv"
+    source.parent.mkdir()
+    run("ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=6",
+        "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=6",
+        "-f", "lavfi", "-i", "sine=frequency=880:sample_rate=48000:duration=6",
+        "-map", "0", "-map", "1", "-map", "2", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac",
+        "-metadata:s:a:0", "language=eng", "-metadata:s:a:1", "language=fra", str(source))
+    data = source.read_bytes()
+    one = data.replace(b"A_AAC", b"A_QQQ", 1)  # the English track: no decoder knows this codec
+    for name, content, pitch_wanted in (("english-broken", one, 880), ("all-broken", one.replace(b"A_AAC", b"A_QQQ"), 0)):
+        clip = media / name / (name + ".mkv")
+        clip.parent.mkdir()
+        clip.write_bytes(content)
+        player, s = start(clip, name, ("--lang", "en"))
+        s = player.wait(lambda s: not s.get("openPending") and (s.get("positionSec") or 0) > 1.0, 10)
+        rms, pitch = level_and_pitch()
+        s = player.state()
+        if pitch_wanted:
+            check(abs(pitch - pitch_wanted) < 20 and s.get("framesPainted", 0) > 5,
+                  "%s: the next track plays instead (%.0f Hz)" % (name, pitch))
+        else:
+            check(rms < 50 and s.get("framesPainted", 0) > 5 and
+                  s.get("osdText") == "This audio track cannot be played; playing without sound",
+                  "%s: the picture plays silent and the OSD says why (rms %.0f, %r)" % (name, rms, s.get("osdText")))
+        escape_closes(player, "%s: Escape closes the player" % name)
+
+
 def main():
     shutil.rmtree(WORK, ignore_errors=True)
     media = WORK / "media"
     media.mkdir(parents=True)
     every_rate_plays_with_its_boost(media)
     two_tracks(media)
+    many_and_broken_tracks(media)
 
 
 run_main(main)
