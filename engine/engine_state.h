@@ -44,6 +44,7 @@ struct EngineState {
     std::uint64_t openStartedTick = 0;
     std::vector<AudioTrack> audioTracks;
     int audioTrackIndex = -1; // into audioTracks; -1 none
+    std::uint64_t seekCount = 0; // every seek asked for, so that a jump of the position is known as one
     // Tracks of the current media that gave no sound (no decoder for them): skipped when the
     // player looks for one that plays.
     std::vector<TrackInfo> unplayableAudio;

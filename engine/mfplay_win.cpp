@@ -14,6 +14,7 @@
 #include "engine/engine_events_win.h"
 #include "engine/engine_state.h"
 #include "engine/open/open_worker_win.h"
+#include "engine/session/audio_format.h"
 #include "engine/webm/fixed_webm_stream_win.h"
 #include "i18n/i18n_win.h"
 
@@ -283,7 +284,7 @@ class MfplayBackend final : public EngineBackend {
     // from the beginning on some platforms: the choice is made when the item opens.
     bool SelectAudioTrack(int) override { return false; }
     bool CanSwitchAudioTrack() const override { return false; }
-    bool Tick() override { return false; } // the player's events arrive through its callback
+    bool Tick() override; // the player's events arrive through its callback; a lost end is caught here
     bool PaintPicture(HDC, HWND) override {
         if (mfplayPlayer)
             mfplayPlayer->UpdateVideo();
@@ -291,6 +292,36 @@ class MfplayBackend final : public EngineBackend {
     }
     void ShutDown() override;
 };
+
+// The position of the previous tick, to notice an end the player did not report, and the seeks
+// asked for by then (a seek back from near the end is no end). What looks like a lost end counts
+// only when the end event has not come a second later and the position has not moved on since,
+// so that an end is never handled twice and a short stall is no end.
+double lastTickPosition = -1;
+std::uint64_t lastTickSeeks = 0;
+ULONGLONG suspectedAt = 0;
+double suspectedPosition = -1;
+constexpr ULONGLONG kEndEventGraceMs = 1000;
+
+bool MfplayBackend::Tick() {
+    double pos = -1, dur = engine.durationSec;
+    GetTimes(pos, dur);
+    const bool sought = engine.seekCount != lastTickSeeks;
+    lastTickSeeks = engine.seekCount;
+    const bool watching = mfplayPlayer && !engine.paused && !engine.examining && !sought;
+    if (!watching || (suspectedAt != 0 && pos > suspectedPosition + 0.1)) {
+        suspectedAt = 0;
+    } else if (suspectedAt == 0 && (EndWasMissed(lastTickPosition, pos, dur) || EndIsOverdue(pos, dur, false))) {
+        suspectedAt = GetTickCount64();
+        suspectedPosition = pos;
+    }
+    lastTickPosition = watching ? pos : -1;
+    if (suspectedAt == 0 || GetTickCount64() - suspectedAt < kEndEventGraceMs)
+        return false;
+    suspectedAt = 0;
+    lastTickPosition = -1;
+    return EngineEndOfMedia();
+}
 
 void MfplayBackend::GetTimes(double& pos, double& dur) {
     if (!mfplayPlayer)

@@ -9,6 +9,7 @@
 void SeekTo(double sec) {
     if (!(sec >= 0) || std::isinf(sec))
         return;
+    ++engine.seekCount;
     ActiveEngine().SeekTo(sec);
 }
 

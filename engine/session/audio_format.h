@@ -21,3 +21,10 @@ bool NeedsResampling(const AudioLayout& stream, const AudioLayout& mix);
 // far past a known duration, the media counts as ended.
 inline constexpr double kOverdueEndMarginSec = 1.5;
 bool EndIsOverdue(double clockSec, double durationSec, bool paused);
+
+// A player that stops at the end without telling (MFPlay on some platforms drops its end event):
+// the position, last seen within kMissedEndWindowSec of the duration, has fallen back by more
+// than half a second although nobody paused or sought.
+inline constexpr double kMissedEndWindowSec = 1.0;
+// Or it stands still within that window of the end (the same position as at the last look).
+bool EndWasMissed(double lastSec, double nowSec, double durationSec);

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Every file type the player accepts (playlist/media_types.h), opened by the real player under
-Wine: one short clip of each, made with ffmpeg, is played to its end or refused with a message,
-and either way the player stays alive, keeps its state up to date, answers a key and closes with
-Escape and exit code 0. What plays under Wine depends on Wine's GStreamer plug-ins; the table of
-expected outcomes below is what was measured here, and the test prints what it measures.
+Wine: one short clip of each (two of FLV, whose two video codecs fare differently), made with
+ffmpeg, is played to its end or refused with a message, and either way the player stays alive,
+keeps its state up to date, answers a key and closes with Escape and exit code 0. What plays
+under Wine depends on the GStreamer plug-ins Wine finds; the expected outcomes in the table below
+are what was measured here, and the test prints the table it measures.
 
 usage: media_types.py PLAYER_EXE WORK_DIR
 Needs the session of scripts/test.sh: DISPLAY, WINEPREFIX and PULSE_SERVER."""
@@ -11,6 +12,7 @@ import collections
 import pathlib
 import re
 import shutil
+import subprocess
 import sys
 import time
 
@@ -42,14 +44,16 @@ KINDS = [
     Kind("Matroska H.264/AAC", "mkv", H264, AAC, PLAYS),
     Kind("AVI MPEG-4 ASP/MP3", "avi", ("-c:v", "mpeg4", "-vtag", "xvid"), MP3, PLAYS),
     Kind("QuickTime H.264/AAC", "mov", H264, AAC, PLAYS),
-    # Wine's GStreamer has no ASF demuxer (gst-plugins-ugly).
+    # Wine plays through the system's GStreamer; the set-up installs its base, good and libav
+    # plug-ins only. There is no ASF demuxer (it is in gst-plugins-ugly) ...
     Kind("ASF WMV2/WMA2", "wmv", ("-c:v", "wmv2"), WMA, CANNOT_OPEN),
     Kind("WebM VP9/Opus", "webm", ("-c:v", "libvpx-vp9", "-b:v", "300k"), OPUS, PLAYS),
-    # No MPEG-TS and no MPEG-PS demuxer either (both gst-plugins-bad).
+    # ... and no MPEG-TS or MPEG-PS demuxer (both in gst-plugins-bad).
     Kind("MPEG-TS H.264/AAC", "ts", H264, AAC, CANNOT_OPEN),
     Kind("MPEG-1 system stream", "mpg", ("-c:v", "mpeg1video"), MP2 + ("-f", "mpeg"), CANNOT_OPEN),
     Kind("MPEG-2 program stream", "mpeg", ("-c:v", "mpeg2video"), MP2 + ("-f", "vob"), CANNOT_OPEN),
-    # Under Wine an H.264 stream in FLV is not offered at all: the sound plays alone.
+    # FLV's H.264 stream is not offered by Wine's media source (GStreamer would need a parser from
+    # gst-plugins-bad for it), so the sound plays alone; the older Sorenson Spark video plays.
     Kind("FLV H.264/AAC", "flv", H264, AAC, SOUND_ONLY),
     Kind("FLV Sorenson Spark/MP3", "flv", ("-c:v", "flv"), MP3, PLAYS),
     Kind("3GP H.264/AAC", "3gp", H264, AAC, PLAYS),
@@ -139,12 +143,23 @@ def still_answers(player, path, name):
                  "%s: the player runs on and keeps state.json up to date (exit code %s)" %
                  (name, player.process.poll())):
         return
-    window = xdo("search", "--sync", "--name", "%s - Jaskel Player" % path.name).split()[0]
-    xdo("windowfocus", "--sync", window)
+    if not check(focus_window("%s - Jaskel Player" % path.name), "%s: its window is found and focused" % name):
+        return
     key("c")
     s = player.wait(lambda s: abs(s.get("speed", 0) - 1.1) < 0.001, 3)
     check(abs(s.get("speed", 0) - 1.1) < 0.001, "%s: its window answers a key (C: speed %s)" % (name, s.get("speed")))
     escape_closes(player, "%s: Escape closes the player with 0" % name)
+
+
+def focus_window(title):
+    """Gives the keyboard to the window of that title; False when none shows up in 10 s."""
+    try:
+        found = subprocess.run(["xdotool", "search", "--sync", "--name", title], capture_output=True, text=True,
+                               timeout=10).stdout.split()
+    except subprocess.TimeoutExpired:
+        return False
+    xdo("windowfocus", "--sync", found[0])
+    return True
 
 
 def try_kind(kind, index):

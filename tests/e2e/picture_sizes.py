@@ -10,6 +10,7 @@ Needs the session of scripts/test.sh: DISPLAY, WINEPREFIX and PULSE_SERVER."""
 import collections
 import pathlib
 import shutil
+import subprocess
 import sys
 import time
 
@@ -69,7 +70,7 @@ def make_clip(clip, folder):
 
 
 def picture_rect(state, clip):
-    """The picture inside the video window, on the screen: scaled to fit, centred, aspect kept.
+    """The picture inside the video window, on the screen: scaled to fit, centred, proportions kept.
     The video window's place is given inside the main window's client area."""
     main, video = state["windows"]["main"], state["windows"]["video"]
     vx, vy, vw, vh = main["x"] + video["x"], main["y"] + video["y"], video["width"], video["height"]
@@ -155,6 +156,10 @@ def play_clip(clip, index):
     diag.mkdir(parents=True)
     player = Player(PLAYER, path, diag)
     s = player.wait(lambda s: s.get("framesPainted", 0) > 5 or s.get("statusText", "").startswith(REFUSALS), 20)
+    if not check(bool(s), "%s: the player starts and writes its state (exit code %s)" %
+                 (clip.name, player.process.poll())):
+        player.process.kill()
+        return
     if s.get("statusText", "").startswith(REFUSALS):
         refused(player, clip, s)
         outcome = "refused: " + s.get("statusText", "").split("\n")[0]
@@ -162,9 +167,19 @@ def play_clip(clip, index):
         played(player, clip, s)
         outcome = "plays"
     print("     %s -> %s" % (clip.name, outcome), flush=True)
-    window = xdo("search", "--sync", "--name", "%s - Jaskel Player" % path.name).split()[0]
-    xdo("windowfocus", "--sync", window)
-    escape_closes(player, "%s: Escape closes the player with 0" % clip.name)
+    if check(focus_window("%s - Jaskel Player" % path.name), "%s: its window is found and focused" % clip.name):
+        escape_closes(player, "%s: Escape closes the player with 0" % clip.name)
+
+
+def focus_window(title):
+    """Gives the keyboard to the window of that title; False when none shows up in 10 s."""
+    try:
+        found = subprocess.run(["xdotool", "search", "--sync", "--name", title], capture_output=True, text=True,
+                               timeout=10).stdout.split()
+    except subprocess.TimeoutExpired:
+        return False
+    xdo("windowfocus", "--sync", found[0])
+    return True
 
 
 def main():

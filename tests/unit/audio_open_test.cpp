@@ -41,6 +41,19 @@ TEST(AudioFormat, EndIsOverdueOnlyWellPastAKnownDurationWhilePlaying) {
         EXPECT_EQ(EndIsOverdue(c.clock, c.duration, c.paused), c.overdue) << c.clock << " of " << c.duration;
 }
 
+TEST(AudioFormat, AMissedEndIsAFallBackOrAStandstillNearTheEnd) {
+    const struct {
+        double last, now, duration;
+        bool missed;
+    } cases[] = {
+        {1.9, 0.0, 2.0, true},   {1.9, 1.9, 2.0, true},  {1.9, 1.95, 2.0, false}, {0.5, 0.0, 2.0, false},
+        {0.9, 0.9, 2.0, false},  {1.9, 1.6, 2.0, false}, {1.9, -1.0, 2.0, false}, {-1.0, 0.0, 2.0, false},
+        {1.9, 0.0, -1.0, false}, {59.2, 0.0, 60.0, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EndWasMissed(c.last, c.now, c.duration), c.missed) << c.last << " -> " << c.now;
+}
+
 Bytes AudioEntry(std::uint64_t number) {
     return Element(webm_id::kTrackEntry, Cat({UInt(webm_id::kTrackNumber, number), UInt(webm_id::kTrackType, 2)}));
 }
