@@ -304,11 +304,12 @@ double suspectedPosition = -1;
 constexpr ULONGLONG kEndEventGraceMs = 1000;
 
 bool MfplayBackend::Tick() {
-    double pos = -1, dur = engine.durationSec;
-    GetTimes(pos, dur);
     const bool sought = engine.seekCount != lastTickSeeks;
     lastTickSeeks = engine.seekCount;
     const bool watching = mfplayPlayer && !engine.paused && !engine.examining && !sought;
+    double pos = -1, dur = engine.durationSec;
+    if (watching)
+        GetTimes(pos, dur);
     if (!watching || (suspectedAt != 0 && pos > suspectedPosition + 0.1)) {
         suspectedAt = 0;
     } else if (suspectedAt == 0 && (EndWasMissed(lastTickPosition, pos, dur) || EndIsOverdue(pos, dur, false))) {

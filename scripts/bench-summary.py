@@ -105,6 +105,25 @@ def gain_lines(t):
     return lines
 
 
+def subtitle_lines(t):
+    lines = []
+    read = t.get("BM_ReadSrt10000")
+    if read is None:
+        lines.append("reading a 10,000-cue SRT file: not run")
+    else:
+        parse = t.get("BM_ParseSrt10000")
+        also = f" (parsing alone {parse[0]:.2f} ms)" if parse else ""
+        lines.append(f"reading a 10,000-cue SRT file, bytes to cue list: {read[0]:.2f} ms{also} (goal <= 5 ms): "
+                     f"{verdict(read[0] <= 5)}")
+    lookup = t.get("BM_ActiveCues")
+    if lookup is None:
+        lines.append("cues showing at a moment: not run")
+    else:
+        us = lookup[0] * 1e3
+        lines.append(f"cues showing at a moment, 10,001 cues: {us * 1e3:.0f} ns (goal <= 1 us): {verdict(us <= 1)}")
+    return lines
+
+
 def mkvinfo_seconds(webm):
     if not webm or shutil.which("mkvinfo") is None:
         return None
@@ -125,7 +144,8 @@ def main():
     scanned = "BM_ScanLiveHour" in t
     mkvinfo = mkvinfo_seconds(sys.argv[2] if scanned and len(sys.argv) > 2 else None)
     print("goals:")
-    for line in conversion_lines(t) + scan_lines(t, mkvinfo) + refusal_lines(t) + gain_lines(t):
+    for line in (conversion_lines(t) + scan_lines(t, mkvinfo) + refusal_lines(t) + gain_lines(t)
+                 + subtitle_lines(t)):
         print("  " + line)
 
 

@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """Fails when a folder includes the header of a folder above it.
 
-From the bottom up: base; i18n; diag; engine and update (neither includes the other); playlist;
-ui; app. The context-menu library and the registrar use only base and i18n. Tests and tools may
+From the bottom up: base; i18n; diag; engine and update (neither includes the other); playlist
+and subtitles (neither includes the other); ui; app. Folders on the same rung never include each
+other. The context-menu library and the registrar use only base and i18n. Tests and tools may
 include anything."""
 import pathlib
 import re
 import sys
 
-RANK = {"base": 0, "i18n": 1, "diag": 2, "engine": 3, "update": 3, "playlist": 4, "ui": 5, "app": 6}
+RANK = {"base": 0, "i18n": 1, "diag": 2, "engine": 3, "update": 3, "playlist": 4, "subtitles": 4, "ui": 5, "app": 6}
 ONLY = {"shellext": {"base", "i18n"}, "registrar": {"base", "i18n"}}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([A-Za-z0-9_]+)/', re.M)
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the fuzz targets' seed files next to this script (one folder per target): tiny
 Matroska/WebM files of the shapes the player meets (live recordings without Cues or Duration,
-complete files, indexes after the clusters, truncated copies), playlists and hand-off payloads.
+complete files, indexes after the clusters, truncated copies), playlists, hand-off payloads,
+subtitle files in each format and encoding (and damaged ones) and the names of a video's folder.
 Run it again after changing it; the output is the same every time."""
 import os
 import struct
@@ -133,7 +134,59 @@ def seeds():
         "odd_length.bin": utf16("C:\\a.mp4") + b"\x41",
         "no_terminator.bin": utf16("\\\\server\\share\\v.mkv"),
     }
-    return {"fuzz_webm": webm, "fuzz_m3u": m3u, "fuzz_handoff": handoff}
+    return {"fuzz_webm": webm, "fuzz_m3u": m3u, "fuzz_handoff": handoff,
+            "fuzz_subtitles": subtitle_seeds(), "fuzz_sidecar": sidecar_seeds()}
+
+
+SRT = ("1\r\n00:00:01,000 --> 00:00:03,500\r\n<i>Where are you going?</i>\r\n\r\n"
+       "2\r\n00:00:04,000 --> 00:00:06,000 X1:40 X2:600 Y1:20 Y2:50\r\n- Home.\r\n- <b>Now?</b>\r\n"
+       "3\r\n00:00:06.500 --> 00:00:08,000\r\n{\\an8}<font color=\"#ffff00\">Caf\u00e9 &amp; <3</font>\r\n\r\n"
+       "4\r\n100:00:00,000 --> 99:00:00,000\r\nBackwards\r\n")
+VTT = ("WEBVTT - Film\nKind: captions\n\nNOTE a comment\n\nSTYLE\n::cue { color: yellow }\n\n"
+       "intro\n00:01.000 --> 00:04.000 align:start line:0\n<v Bob>Hi</v> <c.loud>there</c> &lt;3&nbsp;!\n\n"
+       "00:00:03.000 --> 00:00:05.000\n<ruby>\u6f22<rt>\u304b\u3093</rt></ruby> <00:00:04.000><i>later</i>\n")
+ASS = ("[Script Info]\nScriptType: v4.00+\n\n[V4+ Styles]\nFormat: Name, Fontname, Fontsize, PrimaryColour, "
+       "SecondaryColour, OutlineColour, BackColour, Bold, Italic, Underline\n"
+       "Style: Thoughts,Arial,20,&H00FFFFFF,&H000000FF,&H00000000,&H00000000,0,-1,0\n\n[Events]\n"
+       "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
+       "Dialogue: 0,0:00:01.00,0:00:03.00,Default,,0,0,0,,{\\i1}Hello{\\i0}, world\\Nsecond\\hline\n"
+       "Comment: 0,0:00:01.00,0:00:03.00,Default,,0,0,0,,hidden\n"
+       "Dialogue: 1,0:00:02.00,0:00:04.00,Thoughts,,0,0,0,,{\\p1}m 0 0 l 100 0 100 100{\\p0}\n"
+       "Dialogue: 0,0:00:02.50,0:00:05.00,*Thoughts,,0,0,0,,{\\pos(10,20)\\b700}bold{\\r}plain\n")
+SSA = ("[Script Info]\nScriptType: v4.00\n\n[V4 Styles]\nStyle: Default,Arial,20,65535,255,0,0,-1,0,1,2,2,2,10,10,10,0,0\n\n"
+       "[Events]\nDialogue: Marked=0,0:00:01.00,0:00:02.00,Default,NTP,0000,0000,0000,,Old style\n")
+EVENTS_REORDERED = "[Events]\nFormat: End, Text\nFormat: Start, End, Text\nDialogue: 0:00:01.00,0:00:02.00,A, b, c\n"
+
+
+def subtitle_seeds():
+    return {
+        "film.srt": SRT.encode("utf-8"),
+        "film_bom.srt": b"\xef\xbb\xbf" + SRT.encode("utf-8"),
+        "film_utf16le.srt": b"\xff\xfe" + SRT.encode("utf-16-le"),
+        "film_utf16be_no_mark.srt": SRT.encode("utf-16-be"),
+        "film_cp1252.srt": SRT.encode("cp1252"),
+        "film.vtt": VTT.encode("utf-8"),
+        "film.ass": ASS.encode("utf-8"),
+        "film.ssa": SSA.encode("utf-8"),
+        "reordered_events.ass": EVENTS_REORDERED.encode("utf-8"),
+        "missing_blank_lines.srt": b"1\n00:00:01,000 --> 00:00:02,000\nA\n2\n00:00:03,000 --> 00:00:04,000\nB\n"
+        b"00:00:05,000 --> 00:00:06,000\nC",
+        "truncated.srt": SRT.encode("utf-8")[:61] + "\u00e9".encode("utf-8")[:1],
+        "odd_utf16.srt": b"\xff\xfe" + SRT.encode("utf-16-le")[:101],
+        "nul_bytes.srt": b"1\n00:00:01,000 --> 00:00:02,000\nA\x00B\n\x00\n",
+        "unclosed_markup.srt": b"00:00:01,000 --> 00:00:02,000\n<font <i {\\i1 &amp <b\n",
+    }
+
+
+def sidecar_seeds():
+    lists = {
+        "languages.txt": ["Film.mkv", "Film.srt", "Film.en.srt", "Film.English.forced.srt", "Film.pt-BR.sdh.vtt",
+                          "Film.Fran\u00e7ais.ass", "Film.part2.srt", "Film 2.srt", "Film.mkv"],
+        "subfolders.txt": ["D:\\Videos\\The.Film.2019.mp4", "Subs\\The.Film.2019.de.srt",
+                           "subtitles/The.Film.2019.ssa", "Other\\The.Film.2019.srt", "Subs\\deep\\x.srt"],
+        "flags.txt": ["Film", "Film.default.cc.srt", "Film.foreign.chs.srt", "Film..srt", "Film.en-.srt"],
+    }
+    return {name: "\n".join(lines).encode("utf-8") for name, lines in lists.items()}
 
 
 def main():
