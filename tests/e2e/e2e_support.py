@@ -25,7 +25,15 @@ def run(*args, **kw):
 
 
 def winpath(path):
-    return run("winepath", "-w", str(path)).strip()
+    """The Windows form of a Linux path. winepath is itself a Wine process, and Wine now and then
+    refuses a process start under load: it is asked again then."""
+    for attempt in range(3):
+        try:
+            return run("winepath", "-w", str(path)).strip()
+        except subprocess.CalledProcessError:
+            if attempt == 2:
+                raise
+            time.sleep(0.5)
 
 
 class Player:
