@@ -11,6 +11,7 @@
 #include "i18n/i18n_win.h"
 #include "tests/wine/main_window_fixture_win.h"
 #include "tests/wine/test_support_win.h"
+#include "ui/audio_tracks_win.h"
 #include "ui/commands_win.h"
 #include "ui/osd_win.h"
 #include "ui/transport_state.h"
@@ -99,6 +100,45 @@ TEST_F(CommandsTest, SpeedEntryCheckedOnlyWithinAHundredth) {
         DestroyMenu(menu_);
         menu_ = nullptr;
     }
+}
+
+AudioTrack TrackOf(std::uint32_t stream, const char* language, const char* codec, std::uint32_t channels) {
+    AudioTrack track;
+    track.streamIndex = stream;
+    track.info.kind = TrackKind::Audio;
+    track.info.language = language;
+    track.info.codec = codec;
+    track.info.channels = channels;
+    return track;
+}
+
+// The submenu names each track by its language in its own words, its codec and channels; with
+// nothing playing that could switch, the entries are grayed and B says why.
+TEST_F(CommandsTest, AudioTrackSubmenuAndTheCycleKeyExplainThemselves) {
+    engine.audioTracks = {TrackOf(0, "eng", "A_AAC", 2), TrackOf(1, "fre", "A_OPUS", 6), TrackOf(2, "", "", 0)};
+    engine.audioTrackIndex = 1;
+    menu_ = BuildContextMenu();
+    const int first = CMD_AUDIO_TRACK_FIRST;
+    EXPECT_EQ(Text(first), L"English \u00B7 AAC \u00B7 " + std::wstring(I18nFormat(L"%d채널", 2)));
+    EXPECT_EQ(Text(first + 1), L"Fran\u00E7ais \u00B7 Opus \u00B7 " + std::wstring(I18nFormat(L"%d채널", 6)));
+    EXPECT_EQ(Text(first + 2), std::wstring(I18nFormat(L"트랙 %d", 3))) << "nothing known: its ordinal";
+    EXPECT_TRUE(Checked(first + 1));
+    EXPECT_FALSE(Checked(first));
+    EXPECT_TRUE(Grayed(first)) << "no media plays: nothing can switch";
+    CycleAudioTrack();
+    EXPECT_EQ(osd.text, U16(I18nText(L"이 재생 엔진에서는 오디오 트랙을 바꿀 수 없습니다")));
+    EXPECT_EQ(engine.audioTrackIndex, 1);
+    engine.audioTracks.resize(1);
+    CycleAudioTrack();
+    EXPECT_EQ(osd.text, U16(I18nText(L"오디오 트랙이 하나뿐입니다")));
+    engine.audioTracks.clear();
+    engine.audioTrackIndex = -1;
+    CycleAudioTrack();
+    EXPECT_EQ(osd.text, U16(I18nText(L"오디오 트랙이 없습니다")));
+    DestroyMenu(menu_);
+    menu_ = BuildContextMenu();
+    EXPECT_TRUE(Grayed(first)) << "the one entry says there is none";
+    EXPECT_EQ(Text(first), I18nText(L"오디오 트랙이 없습니다"));
 }
 
 TEST_F(CommandsTest, CommandsChangeTheTransportAndTellTheUser) {
