@@ -39,21 +39,18 @@ void AppendElement(std::vector<std::uint8_t>& out, std::uint32_t id,
     out.insert(out.end(), payload.begin(), payload.end());
 }
 
-double DurationTicks(const WebmScan& scan) {
-    if (HasUsableDuration(scan))
-        return scan.durationTicks;
-    const std::int64_t last = scan.clusters.back().timecode;
-    return last < 0 ? 0.0 : std::max(0.0, static_cast<double>(last) + scan.maxBlockOffset);
-}
-
+// The Info element: the file's own children and a Duration, unless no duration fits the range
+// that Matroska tools read (a file whose clusters claim times near 2^63 gets none, rather than one
+// shown as negative).
 std::vector<std::uint8_t> InfoElement(const WebmScan& scan) {
     std::vector<std::uint8_t> payload = scan.infoChildren;
-    const double ticks = DurationTicks(scan);
-    std::uint64_t bits;
-    std::memcpy(&bits, &ticks, 8);
-    payload.insert(payload.end(), {0x44, 0x89, 0x88});
-    for (int shift = 56; shift >= 0; shift -= 8)
-        payload.push_back(static_cast<std::uint8_t>(bits >> shift));
+    if (const std::optional<double> ticks = RepairDurationTicks(scan)) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &*ticks, 8);
+        payload.insert(payload.end(), {0x44, 0x89, 0x88});
+        for (int shift = 56; shift >= 0; shift -= 8)
+            payload.push_back(static_cast<std::uint8_t>(bits >> shift));
+    }
     std::vector<std::uint8_t> out;
     AppendElement(out, webm_id::kInfo, payload);
     return out;

@@ -562,8 +562,27 @@ bool NeedsRepair(const WebmScan& scan) {
            (!scan.hasCues || !scan.hasDuration);
 }
 
+bool DurationFitsNanoseconds(double ticks, std::uint64_t timecodeScale) {
+    constexpr double kNanosecondLimit = 9223372036854775807.0; // 2^63 - 1, rounded up to 2^63
+    const double nanoseconds = ticks * static_cast<double>(timecodeScale);
+    return std::isfinite(nanoseconds) && nanoseconds >= 0 && nanoseconds < kNanosecondLimit;
+}
+
 bool HasUsableDuration(const WebmScan& scan) {
-    return scan.hasDuration && std::isfinite(scan.durationTicks) && scan.durationTicks > 0;
+    return scan.hasDuration && std::isfinite(scan.durationTicks) && scan.durationTicks > 0 &&
+           DurationFitsNanoseconds(scan.durationTicks, scan.timecodeScale);
+}
+
+std::optional<double> RepairDurationTicks(const WebmScan& scan) {
+    if (HasUsableDuration(scan))
+        return scan.durationTicks;
+    if (scan.clusters.empty())
+        return std::nullopt;
+    const std::int64_t last = scan.clusters.back().timecode;
+    const double ticks = last < 0 ? 0.0 : std::max(0.0, static_cast<double>(last) + scan.maxBlockOffset);
+    if (!DurationFitsNanoseconds(ticks, scan.timecodeScale))
+        return std::nullopt;
+    return ticks;
 }
 
 double ScanDuration(const WebmScan& scan) {
@@ -576,7 +595,7 @@ double ScanDuration(const WebmScan& scan) {
     else if (!scan.clusters.empty() && scan.clusters.back().timecode >= 0)
         ticks = std::max(0.0, static_cast<double>(scan.clusters.back().timecode) + scan.maxBlockOffset);
     const double seconds = ticks * scale / 1e9;
-    return ticks >= 0 && std::isfinite(seconds) ? seconds : -1;
+    return ticks >= 0 && DurationFitsNanoseconds(ticks, scan.timecodeScale) ? seconds : -1;
 }
 
 std::uint64_t KeyframeTime(const WebmCluster& cluster) {

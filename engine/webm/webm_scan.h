@@ -5,6 +5,7 @@
 // and the Info and Tracks contents are read. Every record it keeps is bounded, whatever the file
 // declares.
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -112,8 +113,16 @@ bool ScanWebmInBlocks(ByteSource& source, WebmScan& scan, const std::int64_t* ca
 
 bool NeedsRepair(const WebmScan& scan);
 
-// The declared Duration in ticks when it can be used (finite and positive).
+// Whether a duration in ticks, times the TimecodeScale, stays within the signed 64-bit
+// nanosecond range that Matroska tools read it in (beyond it they show it negative).
+bool DurationFitsNanoseconds(double ticks, std::uint64_t timecodeScale);
+
+// The declared Duration in ticks when it can be used (finite, positive and within that range).
 bool HasUsableDuration(const WebmScan& scan);
+
+// The Duration the repaired head writes, in ticks: the declared one, else the clusters'
+// estimate; none when neither fits the nanosecond range (a cluster Timecode near 2^63).
+std::optional<double> RepairDurationTicks(const WebmScan& scan);
 
 // Seconds, or -1 when the scan gives no estimate.
 double ScanDuration(const WebmScan& scan);

@@ -85,13 +85,11 @@ TEST(WebmLimits, TimecodesNeverWrap) {
             EXPECT_FALSE(head.has_value()) << c.name;
             continue;
         }
-        const double ticks = static_cast<double>(c.timecode) + c.block;
-        EXPECT_TRUE(std::isfinite(ScanDuration(scan))) << c.name;
-        EXPECT_DOUBLE_EQ(ScanDuration(scan), ticks / 1000) << c.name;
+        // Times this large, at the usual millisecond scale, pass the nanosecond range Matroska
+        // tools read a Duration in: no Duration is written and the scan gives no estimate.
+        EXPECT_EQ(ScanDuration(scan), -1) << c.name;
         ASSERT_TRUE(head.has_value()) << c.name;
-        const auto duration = HeadDuration(*head, scan);
-        ASSERT_TRUE(duration.has_value()) << c.name;
-        EXPECT_DOUBLE_EQ(*duration, ticks) << c.name;
+        EXPECT_FALSE(HeadDuration(*head, scan).has_value()) << c.name;
         const auto cues = HeadCues(*head, scan);
         ASSERT_EQ(cues.size(), 2u) << c.name;
         EXPECT_EQ(cues[1].time, c.timecode + c.block) << c.name << ": no wrap past INT64_MAX";

@@ -268,6 +268,42 @@ TEST(WebmRepair, HeadCarriesDurationCuesAndTheHeaderElements) {
     EXPECT_EQ(head->tailEnd, file.size());
 }
 
+// A cluster Timecode near 2^63 would give a Duration that Matroska tools read as negative
+// nanoseconds: such a head gets no Duration, and the scan gives no estimate.
+TEST(WebmRepair, DurationBeyondTheNanosecondRangeIsLeftOut) {
+    const Bytes file = LiveFile();
+    MemorySource source(file);
+    const Bytes durationId = {0x44, 0x89, 0x88};
+    const struct {
+        const char* name;
+        std::int64_t lastTimecode;
+        std::uint64_t scale;
+        bool written;
+    } cases[] = {
+        {"an ordinary live file", 2000, 1000000, true},
+        {"just inside the range", 9'000'000'000'000, 1000000, true},
+        {"past it at the usual scale", 9'300'000'000'000, 1000000, false},
+        {"near 2^63 at scale 1", 0x7FFFFFFFFFFFFF00, 1, false},
+    };
+    for (const auto& c : cases) {
+        WebmScan scan;
+        ScanWebm(source, scan, nullptr, 0);
+        scan.clusters.back().timecode = c.lastTimecode;
+        scan.timecodeScale = c.scale;
+        const auto head = BuildRepairHeader(source, scan);
+        ASSERT_TRUE(head.has_value()) << c.name;
+        const bool written = std::search(head->bytes.begin(), head->bytes.end(), durationId.begin(),
+                                         durationId.end()) != head->bytes.end();
+        EXPECT_EQ(written, c.written) << c.name;
+        EXPECT_EQ(ScanDuration(scan) > 0, c.written) << c.name;
+    }
+    WebmScan declared;
+    ScanWebm(source, declared, nullptr, 0);
+    declared.hasDuration = true;
+    declared.durationTicks = 1e19; // a declared Duration past the range is not used either
+    EXPECT_FALSE(HasUsableDuration(declared));
+}
+
 // The file really holds every byte the elements name (zeros past the live recording), so only
 // the caps can refuse them, and they must do so before reading more than a head's worth.
 TEST(WebmRepair, RefusesWhatItCannotBuild) {
