@@ -87,6 +87,25 @@ void AppendUtf8(std::string& out, char32_t cp) {
 
 } // namespace
 
+Utf8Sequence CheckUtf8Sequence(std::string_view bytes, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(bytes[at]);
+    if (lead < 0x80)
+        return {Utf8Sequence::Kind::WellFormed, 1};
+    const LeadRule rule = RuleFor(lead);
+    if (rule.length == 0)
+        return {Utf8Sequence::Kind::Malformed, 1};
+    for (size_t k = 1; k < rule.length; ++k) {
+        if (at + k == bytes.size())
+            return {Utf8Sequence::Kind::CutOff, k};
+        const auto c = static_cast<unsigned char>(bytes[at + k]);
+        const unsigned char low = (k == 1) ? rule.secondLow : 0x80;
+        const unsigned char high = (k == 1) ? rule.secondHigh : 0xBF;
+        if (c < low || c > high)
+            return {Utf8Sequence::Kind::Malformed, k};
+    }
+    return {Utf8Sequence::Kind::WellFormed, rule.length};
+}
+
 std::u16string Utf8ToUtf16(std::string_view utf8) {
     std::u16string out;
     out.reserve(utf8.size());

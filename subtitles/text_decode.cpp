@@ -18,40 +18,6 @@ bool StartsWith(std::string_view bytes, std::string_view prefix) {
     return bytes.substr(0, prefix.size()) == prefix;
 }
 
-// How many bytes the sequence led by this byte takes, and the range its second byte must fall
-// in so that overlong forms, surrogates and values above U+10FFFF are refused; 0 for a byte that
-// cannot lead.
-struct Utf8Lead {
-    std::size_t length;
-    unsigned char secondLow;
-    unsigned char secondHigh;
-};
-
-Utf8Lead LeadOf(unsigned char lead) {
-    if (lead < 0x80)
-        return {1, 0, 0};
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return {2, 0x80, 0xBF};
-    if (lead == 0xE0)
-        return {3, 0xA0, 0xBF};
-    if (lead == 0xED)
-        return {3, 0x80, 0x9F};
-    if (lead >= 0xE1 && lead <= 0xEF)
-        return {3, 0x80, 0xBF};
-    if (lead == 0xF0)
-        return {4, 0x90, 0xBF};
-    if (lead >= 0xF1 && lead <= 0xF3)
-        return {4, 0x80, 0xBF};
-    if (lead == 0xF4)
-        return {4, 0x80, 0x8F};
-    return {0, 0, 0};
-}
-
-bool ContinuesAt(std::string_view bytes, std::size_t at, std::size_t k, const Utf8Lead& lead) {
-    const auto c = static_cast<unsigned char>(bytes[at + k]);
-    return k == 1 ? c >= lead.secondLow && c <= lead.secondHigh : c >= 0x80 && c <= 0xBF;
-}
-
 // Where the run of ASCII bytes from i on ends; eight bytes at a time, as most of a subtitle file
 // is ASCII whatever its language.
 std::size_t PastAscii(std::string_view bytes, std::size_t i) {
@@ -75,17 +41,13 @@ bool IsUtf8(std::string_view bytes) {
         i = PastAscii(bytes, i);
         if (i == bytes.size())
             break;
-        const Utf8Lead lead = LeadOf(static_cast<unsigned char>(bytes[i]));
-        if (lead.length == 0)
+        const Utf8Sequence sequence = CheckUtf8Sequence(bytes, i);
+        if (sequence.kind == Utf8Sequence::Kind::Malformed)
             return false;
-        for (std::size_t k = 1; k < lead.length; ++k) {
-            if (i + k == bytes.size())
-                return sawMultibyte;
-            if (!ContinuesAt(bytes, i, k, lead))
-                return false;
-        }
-        sawMultibyte = sawMultibyte || lead.length > 1;
-        i += lead.length;
+        if (sequence.kind == Utf8Sequence::Kind::CutOff)
+            return sawMultibyte;
+        sawMultibyte = true; // past the ASCII run, so longer than one byte
+        i += sequence.length;
     }
     return true;
 }
