@@ -13,7 +13,7 @@ import subprocess
 import sys
 import time
 
-from e2e_support import Player, check, escape_closes, key, run, run_main, xdo
+from e2e_support import Player, check, escape_closes, focus_window, key, run, run_main
 
 PLAYER, WORK = sys.argv[1], pathlib.Path(sys.argv[2])
 RATE = 48000  # what the null sink runs at
@@ -72,8 +72,7 @@ def start(clip, name, args=()):
     player = Player(PLAYER, clip, diag, args)
     s = player.wait(lambda s: (s.get("positionSec") or 0) > 0.4 or (s.get("statusText") and not s.get("examining")))
     if (s.get("positionSec") or 0) > 0.4:
-        window = xdo("search", "--sync", "--name", clip.name + " - Jaskel Player").split()[0]
-        xdo("windowfocus", "--sync", window)
+        focus_window(clip.name + " - Jaskel Player")
     return player, s
 
 

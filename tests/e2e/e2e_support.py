@@ -68,6 +68,17 @@ def xdo(*args):
     return run("xdotool", *args)
 
 
+def focus_window(title):
+    """Gives the keyboard to the window of that title; False when none shows up in 10 s."""
+    try:
+        found = subprocess.run(["xdotool", "search", "--sync", "--name", title], capture_output=True, text=True,
+                               timeout=10).stdout.split()
+    except subprocess.TimeoutExpired:
+        return False
+    xdo("windowfocus", "--sync", found[0])
+    return True
+
+
 def key(*names):
     xdo("key", "--delay", "60", *names)
 

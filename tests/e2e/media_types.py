@@ -12,11 +12,10 @@ import collections
 import pathlib
 import re
 import shutil
-import subprocess
 import sys
 import time
 
-from e2e_support import Player, Screenshot, check, escape_closes, key, near, run, run_main, xdo
+from e2e_support import Player, Screenshot, check, escape_closes, focus_window, key, near, run, run_main
 
 PLAYER, WORK = sys.argv[1], pathlib.Path(sys.argv[2])
 MEDIA_TYPES_H = pathlib.Path(__file__).resolve().parents[2] / "playlist" / "media_types.h"
@@ -149,17 +148,6 @@ def still_answers(player, path, name):
     s = player.wait(lambda s: abs(s.get("speed", 0) - 1.1) < 0.001, 3)
     check(abs(s.get("speed", 0) - 1.1) < 0.001, "%s: its window answers a key (C: speed %s)" % (name, s.get("speed")))
     escape_closes(player, "%s: Escape closes the player with 0" % name)
-
-
-def focus_window(title):
-    """Gives the keyboard to the window of that title; False when none shows up in 10 s."""
-    try:
-        found = subprocess.run(["xdotool", "search", "--sync", "--name", title], capture_output=True, text=True,
-                               timeout=10).stdout.split()
-    except subprocess.TimeoutExpired:
-        return False
-    xdo("windowfocus", "--sync", found[0])
-    return True
 
 
 def try_kind(kind, index):

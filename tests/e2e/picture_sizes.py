@@ -10,11 +10,10 @@ Needs the session of scripts/test.sh: DISPLAY, WINEPREFIX and PULSE_SERVER."""
 import collections
 import pathlib
 import shutil
-import subprocess
 import sys
 import time
 
-from e2e_support import Player, Screenshot, check, escape_closes, near, run, run_main, xdo
+from e2e_support import Player, Screenshot, check, escape_closes, focus_window, near, run, run_main
 
 PLAYER, WORK = sys.argv[1], pathlib.Path(sys.argv[2])
 SECONDS = 2.4  # each clip's length
@@ -169,17 +168,6 @@ def play_clip(clip, index):
     print("     %s -> %s" % (clip.name, outcome), flush=True)
     if check(focus_window("%s - Jaskel Player" % path.name), "%s: its window is found and focused" % clip.name):
         escape_closes(player, "%s: Escape closes the player with 0" % clip.name)
-
-
-def focus_window(title):
-    """Gives the keyboard to the window of that title; False when none shows up in 10 s."""
-    try:
-        found = subprocess.run(["xdotool", "search", "--sync", "--name", title], capture_output=True, text=True,
-                               timeout=10).stdout.split()
-    except subprocess.TimeoutExpired:
-        return False
-    xdo("windowfocus", "--sync", found[0])
-    return True
 
 
 def main():

@@ -14,7 +14,7 @@ import subprocess
 import sys
 import time
 
-from e2e_support import Player, check, key, run, run_main, winpath, xdo
+from e2e_support import Player, check, focus_window, key, run, run_main, winpath
 
 PLAYER, WORK, PROBE = sys.argv[1], pathlib.Path(sys.argv[2]), sys.argv[3]
 HERE = pathlib.Path(__file__).resolve().parent
@@ -159,8 +159,7 @@ def main():
         s = player.wait(lambda s: (s.get("positionSec") or 0) > 0.3)
         if not check((s.get("positionSec") or 0) > 0.3, "the first clip plays"):
             return
-        window = xdo("search", "--sync", "--name", "real.mp4 - Jaskel Player").split()[0]
-        xdo("windowfocus", "--sync", window)
+        focus_window("real.mp4 - Jaskel Player")
         slow_open_keeps_answering(player, share)
         never_answering_open_is_given_up(player, share)
         escape_closes_while_a_read_waits(player, share)
