@@ -112,6 +112,20 @@ struct TimedBlock {
     std::size_t TextUnits() const; // the lines' units and the breaks between them
 };
 
+// The cue of a block: its lines through the format's own line reader, with one style state for
+// the whole cue (a tag opened on one line may close on the next), joined by line breaks.
+template <typename Style>
+bool BuildCue(const TimedBlock& block, void (*appendLine)(std::u16string_view, Style&, CueTextBuilder&), Cue& cue) {
+    CueTextBuilder builder(block.TextUnits());
+    Style style;
+    for (std::size_t i = 0; i < block.lines.size(); ++i) {
+        if (i > 0)
+            builder.AppendLineBreak();
+        appendLine(block.lines[i], style, builder);
+    }
+    return builder.Finish(block.startMs, block.endMs, cue);
+}
+
 // Blocks of a format in which each cue is a time line and text lines up to a blank line. A time
 // line always starts a new cue, and so does a number line followed by one, so a missing blank
 // line never hides a cue. Outside cues, other lines are passed over; a block whose first line

@@ -122,14 +122,7 @@ void AppendLine(std::u16string_view line, SrtStyle& style, CueTextBuilder& build
 }
 
 bool MakeSrtCue(const TimedBlock& block, Cue& cue) {
-    CueTextBuilder builder(block.TextUnits());
-    SrtStyle style;
-    for (std::size_t i = 0; i < block.lines.size(); ++i) {
-        if (i > 0)
-            builder.AppendLineBreak();
-        AppendLine(block.lines[i], style, builder);
-    }
-    return builder.Finish(block.startMs, block.endMs, cue);
+    return BuildCue<SrtStyle>(block, AppendLine, cue);
 }
 
 } // namespace

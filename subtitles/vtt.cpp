@@ -144,14 +144,7 @@ void AppendLine(std::u16string_view line, VttStyle& style, CueTextBuilder& build
 }
 
 bool MakeVttCue(const TimedBlock& block, Cue& cue) {
-    CueTextBuilder builder(block.TextUnits());
-    VttStyle style;
-    for (std::size_t i = 0; i < block.lines.size(); ++i) {
-        if (i > 0)
-            builder.AppendLineBreak();
-        AppendLine(block.lines[i], style, builder);
-    }
-    return builder.Finish(block.startMs, block.endMs, cue);
+    return BuildCue<VttStyle>(block, AppendLine, cue);
 }
 
 } // namespace
