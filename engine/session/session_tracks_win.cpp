@@ -20,16 +20,23 @@ namespace {
 // How long a switch waits for the new topology before the interface tick takes over.
 constexpr ULONGLONG kSwitchReadyWaitMs = 1000;
 
-std::string ReadAsciiAttribute(IMFAttributes* attributes, REFGUID key, std::size_t limit) {
+// A string attribute of a stream, as the source stored it; empty when absent or longer than any
+// track text the player keeps.
+std::wstring ReadStringAttribute(IMFAttributes* attributes, REFGUID key) {
     UINT32 length = 0;
-    if (FAILED(attributes->GetStringLength(key, &length)) || length == 0 || length > 4096)
+    if (FAILED(attributes->GetStringLength(key, &length)) || length == 0 || length > kMaxTrackTextBytes)
         return {};
     std::wstring value(length + 1, L'\0');
     if (FAILED(attributes->GetString(key, value.data(), length + 1, nullptr)))
         return {};
     value.resize(length);
+    return value;
+}
+
+// The leading printable ASCII of an attribute (a language tag), at most limit characters.
+std::string ReadAsciiAttribute(IMFAttributes* attributes, REFGUID key, std::size_t limit) {
     std::string ascii;
-    for (wchar_t c : value) {
+    for (wchar_t c : ReadStringAttribute(attributes, key)) {
         if (c <= 0x20 || c >= 0x7F || ascii.size() >= limit)
             break;
         ascii.push_back(static_cast<char>(c));
@@ -38,13 +45,7 @@ std::string ReadAsciiAttribute(IMFAttributes* attributes, REFGUID key, std::size
 }
 
 std::u16string ReadName(IMFAttributes* attributes) {
-    UINT32 length = 0;
-    if (FAILED(attributes->GetStringLength(MF_SD_STREAM_NAME, &length)) || length == 0 || length > 4096)
-        return {};
-    std::wstring value(length + 1, L'\0');
-    if (FAILED(attributes->GetString(MF_SD_STREAM_NAME, value.data(), length + 1, nullptr)))
-        return {};
-    value.resize(length);
+    const std::wstring value = ReadStringAttribute(attributes, MF_SD_STREAM_NAME);
     return CleanName(std::u16string_view(reinterpret_cast<const char16_t*>(value.data()), value.size()));
 }
 
