@@ -430,19 +430,27 @@ bool PollSessionEvents() {
     return false;
 }
 
-void PumpSessionEvents(ULONGLONG timeoutMs) {
+bool WaitForSessionEvent(ULONGLONG timeoutMs, EventVerdict (*judge)(IMFMediaEvent* event, MediaEventType type)) {
     const ULONGLONG start = GetTickCount64();
     while (GetTickCount64() - start < timeoutMs) {
         ComPtr<IMFMediaEvent> event;
         if (FAILED(sessionEngine->session->GetEvent(MF_EVENT_FLAG_NO_WAIT, &event)) || !event) {
-            Sleep(10);
+            Sleep(5);
             continue;
         }
         MediaEventType type = MEUnknown;
         event->GetType(&type);
-        if (type == MESessionClosed)
-            return;
+        const EventVerdict verdict = judge(event.Get(), type);
+        if (verdict != EventVerdict::KeepWaiting)
+            return verdict == EventVerdict::Arrived;
     }
+    return false;
+}
+
+void PumpSessionEvents(ULONGLONG timeoutMs) {
+    WaitForSessionEvent(timeoutMs, [](IMFMediaEvent*, MediaEventType type) {
+        return type == MESessionClosed ? EventVerdict::Arrived : EventVerdict::KeepWaiting;
+    });
 }
 
 namespace {

@@ -79,7 +79,11 @@ void SessionApplyVolume();
 // Drains the session's events and acts on them; true when the end of the list was reached and
 // the tick is to skip its repaint of the control bar.
 bool PollSessionEvents();
-void PumpSessionEvents(ULONGLONG timeoutMs);
+// Takes the session's events until judge says one is awaited (true) or failed, or the time is up
+// (false). The events taken are not acted on otherwise.
+enum class EventVerdict { KeepWaiting, Arrived, Failed };
+bool WaitForSessionEvent(ULONGLONG timeoutMs, EventVerdict (*judge)(IMFMediaEvent* event, MediaEventType type));
+void PumpSessionEvents(ULONGLONG timeoutMs); // until the session says it is closed
 void CloseSession();
 
 // The presentation clock's time in seconds, or -1 (diagnostics and tests).

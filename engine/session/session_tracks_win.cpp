@@ -97,26 +97,16 @@ bool DescribeAudioStream(IMFPresentationDescriptor* pd, DWORD index, AudioTrack&
     return true;
 }
 
-// Drains the session's events until the new topology is ready, so that a switch starts at once
-// instead of at the next interface tick; false when it did not turn ready in time.
-bool WaitForTopologyReady(ULONGLONG timeoutMs) {
-    const ULONGLONG start = GetTickCount64();
-    while (GetTickCount64() - start < timeoutMs) {
-        ComPtr<IMFMediaEvent> event;
-        if (FAILED(sessionEngine->session->GetEvent(MF_EVENT_FLAG_NO_WAIT, &event)) || !event) {
-            Sleep(5);
-            continue;
-        }
-        MediaEventType type = MEUnknown;
-        UINT32 status = 0;
-        event->GetType(&type);
-        if (type == MEError)
-            return false;
-        if (type == MESessionTopologyStatus && SUCCEEDED(event->GetUINT32(MF_EVENT_TOPOLOGY_STATUS, &status)) &&
-            status == MF_TOPOSTATUS_READY)
-            return true;
-    }
-    return false;
+// The new topology is ready, so that a switch starts at once instead of at the next interface
+// tick; an error ends the wait.
+EventVerdict TopologyReady(IMFMediaEvent* event, MediaEventType type) {
+    UINT32 status = 0;
+    if (type == MEError)
+        return EventVerdict::Failed;
+    if (type == MESessionTopologyStatus && SUCCEEDED(event->GetUINT32(MF_EVENT_TOPOLOGY_STATUS, &status)) &&
+        status == MF_TOPOSTATUS_READY)
+        return EventVerdict::Arrived;
+    return EventVerdict::KeepWaiting;
 }
 
 } // namespace
@@ -152,7 +142,7 @@ void ListKeptTrack(const ScanRecord& record, std::uint64_t keptTrack) {
 }
 
 bool StartAsSoonAsReady() {
-    if (!WaitForTopologyReady(kSwitchReadyWaitMs))
+    if (!WaitForSessionEvent(kSwitchReadyWaitMs, TopologyReady))
         return false;
     sessionEngine->ready = true;
     StartWhenReady();
