@@ -19,6 +19,8 @@ class EngineBackend {
     virtual void Open(OpenedMedia& media) = 0;
     // Ends the current media (a failed or abandoned open).
     virtual void Close() = 0;
+    // Another file is about to be examined: the current media stops where the engine can stop it.
+    virtual void LeaveForNewOpen() = 0;
 
     virtual void PlayPause() = 0;
     virtual void Stop() = 0;

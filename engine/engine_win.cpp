@@ -73,7 +73,7 @@ void OpenMedia(const std::u16string& path) {
     ResetForNewMedia();
     // The previous media stops at once: the new file may take a while to examine, and nothing
     // of the old one may play, end or fail meanwhile.
-    if (engine.engineKind != EngineKind::MFPlay) ActiveEngine().Close();
+    ActiveEngine().LeaveForNewOpen();
     ++engine.openGeneration;
     std::atomic_ref<std::int64_t>(engine.scanGeneration).store(engine.openGeneration);
     CancelOtherOpens(engine.openGeneration);

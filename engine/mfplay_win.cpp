@@ -245,6 +245,9 @@ class MfplayBackend final : public EngineBackend {
         if (mfplayPlayer)
             mfplayPlayer->ClearMediaItem();
     }
+    // The player keeps its item until the new one is set, as it always has; an end or error of
+    // the old item while the new file is examined is passed over by the event handler.
+    void LeaveForNewOpen() override {}
     void PlayPause() override {
         if (!mfplayPlayer)
             return;

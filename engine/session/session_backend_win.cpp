@@ -20,6 +20,7 @@ class SessionBackend final : public EngineBackend {
             engine.durationSec = estimate;
     }
     void Close() override { CloseSession(); }
+    void LeaveForNewOpen() override { CloseSession(); }
     void PlayPause() override {
         if (!SessionReady()) {
             engine.paused = !engine.paused; // the ready handling honours it
