@@ -14,7 +14,7 @@
 #include "engine/engine_events_win.h"
 #include "engine/engine_state.h"
 #include "engine/open/open_worker_win.h"
-#include "engine/session/audio_format.h"
+#include "engine/session/end_rules.h"
 #include "engine/webm/fixed_webm_stream_win.h"
 #include "i18n/i18n_win.h"
 

@@ -1,4 +1,5 @@
 #include "engine/session/session_engine_win.h"
+#include "engine/session/end_rules.h"
 
 #include <mfapi.h>
 #include <mferror.h>

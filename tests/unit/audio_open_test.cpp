@@ -8,6 +8,7 @@
 
 #include "engine/audio_track_list.h"
 #include "engine/session/audio_format.h"
+#include "engine/session/end_rules.h"
 #include "engine/tracks/track_label.h"
 #include "engine/webm/track_filter.h"
 #include "tests/unit/webm_fixtures.h"
