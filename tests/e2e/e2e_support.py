@@ -123,9 +123,25 @@ def escape_closes(player, what):
     try:
         code = player.process.wait(15)
     except subprocess.TimeoutExpired:
+        print("     still running; keyboard with %r, player state %s" % (focused_window_name(), brief(player.state())))
         player.process.kill()
         code = None
     check(code == 0, "%s (%s)" % (what, code))
+
+
+def focused_window_name():
+    try:
+        return subprocess.run(["xdotool", "getwindowfocus", "getwindowname"], capture_output=True, text=True,
+                              timeout=5).stdout.strip()
+    except subprocess.TimeoutExpired:
+        return None
+
+
+def brief(state):
+    """The fields of state.json that tell where a player stands, for a failure's message."""
+    wanted = ("titleText", "statusText", "osdText", "positionSec", "durationSec", "paused", "openPending",
+              "examining", "sessionReady", "menuOpen", "windowClosing", "windows")
+    return {k: state.get(k) for k in wanted if k in state}
 
 
 def run_main(main):
