@@ -70,7 +70,7 @@ std::vector<Cue> ParseSubtitleText(std::u16string_view text, SubtitleFormat form
 
 std::optional<CueList> ReadSubtitleFile(std::string_view bytes, std::u16string_view extension,
                                         const LegacyDecoder& legacy) {
-    const std::optional<std::u16string> text = DecodeSubtitleBytes(bytes, legacy);
+    const std::optional<std::u16string> text = DecodeTextBytes(bytes, legacy);
     if (!text)
         return std::nullopt;
     const SubtitleFormat byName = FormatFromExtension(extension).value_or(SubtitleFormat::Srt);

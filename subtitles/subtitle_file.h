@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "subtitles/cue.h"
-#include "subtitles/text_decode.h"
+#include "base/text_decode.h"
 
 enum class SubtitleFormat { Srt, WebVtt, Ass };
 
@@ -20,6 +20,6 @@ SubtitleFormat SniffFormat(std::u16string_view text, SubtitleFormat byName = Sub
 std::vector<Cue> ParseSubtitleText(std::u16string_view text, SubtitleFormat format);
 
 // The whole way from a file's bytes and extension: decoded, its format sniffed, parsed and
-// listed. Nothing when the bytes cannot be decoded (see DecodeSubtitleBytes).
+// listed. Nothing when the bytes cannot be decoded (see DecodeTextBytes).
 std::optional<CueList> ReadSubtitleFile(std::string_view bytes, std::u16string_view extension,
                                         const LegacyDecoder& legacy);

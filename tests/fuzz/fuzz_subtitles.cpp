@@ -12,7 +12,7 @@
 #include "subtitles/ass.h"
 #include "subtitles/srt.h"
 #include "subtitles/subtitle_file.h"
-#include "subtitles/text_decode.h"
+#include "base/text_decode.h"
 #include "subtitles/vtt.h"
 
 namespace {
@@ -72,9 +72,9 @@ void CheckList(const std::vector<Cue>& cues) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const std::optional<std::u16string> text = DecodeSubtitleBytes(bytes, nullptr);
+    const std::optional<std::u16string> text = DecodeTextBytes(bytes, nullptr);
     Require(text.has_value() && text->find(u'\0') == std::u16string::npos);
-    Require(DecodeSubtitleBytes(bytes, EachByteACharacter).has_value());
+    Require(DecodeTextBytes(bytes, EachByteACharacter).has_value());
     for (const auto parse : {ParseSrt, ParseWebVtt, ParseAss}) {
         const std::vector<Cue> cues = parse(*text);
         CheckParsed(cues);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "subtitles/cue.h"
-#include "subtitles/text_decode.h"
+#include "base/text_decode.h"
 #include "tests/unit/subtitles_fixtures.h"
 
 namespace {
@@ -213,16 +213,16 @@ TEST(SubtitleDecoding, EncodingsAndDamage) {
         {"nothing", "", latin1, u""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(DecodeSubtitleBytes(c.bytes, c.legacy), c.text) << c.name;
+        EXPECT_EQ(DecodeTextBytes(c.bytes, c.legacy), c.text) << c.name;
 }
 
 TEST(SubtitleDecoding, RefusesMoreThanTheLimit) {
     // Not UTF-8 from the first byte on, so the legacy decoder answers at once.
-    std::string bytes(kMaxSubtitleFileBytes, '\xFF');
+    std::string bytes(kMaxTextFileBytes, '\xFF');
     const LegacyDecoder legacy = [](std::string_view) { return std::optional<std::u16string>(u"decoded"); };
-    EXPECT_EQ(DecodeSubtitleBytes(bytes, legacy), u"decoded");
+    EXPECT_EQ(DecodeTextBytes(bytes, legacy), u"decoded");
     bytes.push_back('\xFF');
-    EXPECT_FALSE(DecodeSubtitleBytes(bytes, legacy).has_value());
+    EXPECT_FALSE(DecodeTextBytes(bytes, legacy).has_value());
 }
 
 TEST(SubtitleDecoding, LegacyCodePagePerInterfaceLanguage) {

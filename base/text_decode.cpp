@@ -1,4 +1,4 @@
-#include "subtitles/text_decode.h"
+#include "base/text_decode.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -177,8 +177,8 @@ constexpr LanguageCodePage kCodePages[] = {
 
 } // namespace
 
-std::optional<std::u16string> DecodeSubtitleBytes(std::string_view bytes, const LegacyDecoder& legacy) {
-    if (bytes.size() > kMaxSubtitleFileBytes)
+std::optional<std::u16string> DecodeTextBytes(std::string_view bytes, const LegacyDecoder& legacy) {
+    if (bytes.size() > kMaxTextFileBytes)
         return std::nullopt;
     return WithoutNulsAndMark(DecodeAny(bytes, legacy));
 }
