@@ -48,7 +48,7 @@ BENCHMARK(BM_ReadSrt10000)->Unit(benchmark::kMillisecond);
 
 void BM_ParseSrt10000(benchmark::State& state) {
     const std::string bytes = FilmSrt();
-    const std::u16string text = *DecodeSubtitleBytes(bytes, nullptr);
+    const std::u16string text = *DecodeTextBytes(bytes, nullptr);
     for (auto _ : state) {
         const std::vector<Cue> cues = ParseSrt(text);
         benchmark::DoNotOptimize(cues.data());
@@ -59,7 +59,7 @@ BENCHMARK(BM_ParseSrt10000)->Unit(benchmark::kMillisecond);
 // Moments spread over the film as a seek bar would land on them, plus a long cue showing
 // throughout, so that every lookup finds one or two cues.
 void BM_ActiveCues(benchmark::State& state) {
-    std::vector<Cue> cues = ParseSrt(*DecodeSubtitleBytes(FilmSrt(), nullptr));
+    std::vector<Cue> cues = ParseSrt(*DecodeTextBytes(FilmSrt(), nullptr));
     cues.push_back({0, kCues * kCueSpacingMs, u"Chapter one", true});
     const CueList list(std::move(cues));
     std::vector<const Cue*> active;

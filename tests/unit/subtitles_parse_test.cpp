@@ -431,7 +431,7 @@ TEST(SubtitleFormats, FileReadEndToEnd) {
         EXPECT_EQ(list->Cues(), c.cues) << c.name;
     }
     EXPECT_FALSE(
-        ReadSubtitleFile(std::string(kMaxSubtitleFileBytes + 1, '\n'), u".srt", nullptr).has_value());
+        ReadSubtitleFile(std::string(kMaxTextFileBytes + 1, '\n'), u".srt", nullptr).has_value());
 }
 
 } // namespace
