@@ -18,6 +18,7 @@
 #include "ui/tooltip_win.h"
 #include "ui/playback_info_win.h"
 #include "ui/shell_state.h"
+#include "ui/subtitles_win.h"
 #include "ui/transport_state.h"
 
 DiagRecord diagRecord;
@@ -161,6 +162,7 @@ void WriteDiagState() {
     json.Key("i18nMissCount").Int(I18nMissCount());
     WriteEngineFields(json);
     WriteTransportFields(json);
+    WriteSubtitleState(json);
     WriteShellFields(json);
     WriteHandoffFields(json);
     json.EndObject();

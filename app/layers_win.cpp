@@ -11,6 +11,7 @@
 #include "ui/main_window_win.h"
 #include "ui/panel_rows.h"
 #include "ui/shell_state.h"
+#include "ui/subtitles_win.h"
 #include "ui/osd_win.h"
 #include "ui/playback_info_win.h"
 #include "ui/transport_state.h"
@@ -33,7 +34,13 @@ void ResetForNewMedia() {
     }
     transport.loopStart = transport.loopEnd = -1;
     transport.loopActive = false;
+    SubtitlesForNewMedia();
     UpdateWindowTitle();
+}
+
+void MediaReady() {
+    UpdateCompactSize();
+    SubtitlesMediaReady();
 }
 
 // The end of a media inside a running A-B loop goes back to A instead of moving on.
@@ -68,7 +75,8 @@ void ConnectLayers() {
     engineEvents.windowClosing = &shell.windowClosing;
     engineEvents.repaintAll = RepaintAll;
     engineEvents.layoutChildren = LayoutMainWindow;
-    engineEvents.mediaReady = UpdateCompactSize;
+    engineEvents.mediaReady = MediaReady;
+    engineEvents.paintOverlay = PaintSubtitles;
     engineEvents.mediaChanging = ResetForNewMedia;
     engineEvents.seekDragging = [] { return shell.mouseMode == 1; };
     engineEvents.endOfMedia = EndOfMedia;

@@ -27,6 +27,9 @@ struct EngineEvents {
     // The current media ended: the playlist decides what comes next. True when the end of the
     // list was reached and playback holds.
     std::function<bool()> endOfMedia;
+    // Draws over the picture just painted (its rectangle in the video window), before it is
+    // shown: the subtitles.
+    std::function<void(HDC dc, const RECT& picture)> paintOverlay;
     // A short message for the on-screen display (a refused seek).
     std::function<void(const std::u16string& text)> showOsd;
 };

@@ -13,20 +13,6 @@
 
 namespace {
 
-// The language in its own words ("Deutsch", "français" as "Français"); the stored tag itself
-// when the platform knows no such language.
-std::u16string NativeLanguageName(const std::string& tag) {
-    if (tag.empty())
-        return {};
-    const std::string primary = PrimaryLanguage(tag);
-    const std::wstring locale = WideFromUtf8((primary.empty() ? tag : primary).c_str());
-    wchar_t name[LOCALE_NAME_MAX_LENGTH * 2] = L"";
-    if (GetLocaleInfoEx(locale.c_str(), LOCALE_SNATIVELANGUAGENAME, name, ARRAYSIZE(name)) <= 0 || name[0] == 0)
-        return U16(WideFromUtf8(tag.c_str()).c_str());
-    CharUpperBuffW(name, 1);
-    return U16(name);
-}
-
 void ShowText(const std::wstring& text) { ShowOsd(U16(text.c_str(), text.size())); }
 
 bool ValidIndex(int index) { return index >= 0 && index < static_cast<int>(engine.audioTracks.size()); }
@@ -40,12 +26,24 @@ void SwitchTo(int index) {
 
 } // namespace
 
+std::u16string LanguageDisplayName(const std::string& tag) {
+    if (tag.empty())
+        return {};
+    const std::string primary = PrimaryLanguage(tag);
+    const std::wstring locale = WideFromUtf8((primary.empty() ? tag : primary).c_str());
+    wchar_t name[LOCALE_NAME_MAX_LENGTH * 2] = L"";
+    if (GetLocaleInfoEx(locale.c_str(), LOCALE_SNATIVELANGUAGENAME, name, ARRAYSIZE(name)) <= 0 || name[0] == 0)
+        return U16(WideFromUtf8(tag.c_str()).c_str());
+    CharUpperBuffW(name, 1);
+    return U16(name);
+}
+
 std::u16string AudioTrackLabel(int index) {
     if (!ValidIndex(index))
         return {};
     const TrackInfo& info = engine.audioTracks[index].info;
     TrackLabelTexts texts;
-    texts.languageName = NativeLanguageName(info.language);
+    texts.languageName = LanguageDisplayName(info.language);
     texts.ordinal = U16(I18nFormat(L"트랙 %d", index + 1).c_str());
     if (info.channels > 0)
         texts.channels = U16(I18nFormat(L"%d채널", static_cast<int>(info.channels)).c_str());

@@ -5,6 +5,10 @@
 
 #include <string>
 
+// A language tag's language in its own words ("Deutsch", "français" as "Français"); the tag
+// itself when the platform knows no such language, empty for an empty tag.
+std::u16string LanguageDisplayName(const std::string& tag);
+
 // The menu's and the OSD's name of the track at index in the engine's list.
 std::u16string AudioTrackLabel(int index);
 

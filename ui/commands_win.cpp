@@ -10,6 +10,7 @@
 #include "i18n/i18n_win.h"
 #include "playlist/playlist_win.h"
 #include "ui/audio_tracks_win.h"
+#include "ui/subtitles_win.h"
 #include "ui/frame_win.h"
 #include "ui/main_window_win.h"
 #include "ui/panel_rows.h"
@@ -179,6 +180,20 @@ bool DispatchAudioTrackCommand(int number) {
     return true;
 }
 
+bool DispatchSubtitleCommand(int number) {
+    if (number >= CMD_SUBTITLE_TRACK_FIRST && number <= CMD_SUBTITLE_TRACK_LAST) {
+        ChooseSubtitleTrackFromMenu(number - CMD_SUBTITLE_TRACK_FIRST);
+        return true;
+    }
+    switch (number) {
+    case CMD_SUBTITLES_OFF: ChooseSubtitleTrackFromMenu(-1); return true;
+    case CMD_SUBTITLE_LOAD: ShowLoadSubtitleDialog(); return true;
+    case CMD_SUBTITLE_DELAY_LESS: ShiftSubtitleDelay(-1); return true;
+    case CMD_SUBTITLE_DELAY_MORE: ShiftSubtitleDelay(+1); return true;
+    }
+    return false;
+}
+
 bool DispatchSpeedCommand(int number) {
     if (number >= CMD_SPEED_0_5 && number <= CMD_SPEED_3_0) {
         SetSpeedCommand(number);
@@ -216,7 +231,8 @@ void DispatchShellCommand(int number) {
 } // namespace
 
 void DispatchCommand(int number) {
-    if (!DispatchPlaybackCommand(number) && !DispatchSpeedCommand(number) && !DispatchAudioTrackCommand(number))
+    if (!DispatchPlaybackCommand(number) && !DispatchSpeedCommand(number) && !DispatchAudioTrackCommand(number) &&
+        !DispatchSubtitleCommand(number))
         DispatchShellCommand(number);
     NotifyStateChanged();
 }
@@ -246,6 +262,11 @@ HMENU BuildContextMenu() {
     AppendSubmenu(menu, BuildViewMenu(), L"보기");
     AppendSubmenu(menu, BuildAudioMenu(), L"오디오");
     AppendSubmenu(menu, BuildAudioTrackMenu(CMD_AUDIO_TRACK_FIRST), L"오디오 트랙");
+    AppendSubmenu(menu,
+                  BuildSubtitleMenu(CMD_SUBTITLES_OFF, CMD_SUBTITLE_TRACK_FIRST,
+                                    CMD_SUBTITLE_TRACK_LAST - CMD_SUBTITLE_TRACK_FIRST + 1, CMD_SUBTITLE_LOAD,
+                                    CMD_SUBTITLE_DELAY_LESS, CMD_SUBTITLE_DELAY_MORE),
+                  L"자막");
     Separator(menu);
     AppendCatalog(menu, CMD_PLAYBACK_INFO, L"재생 정보…\tTab");
     Separator(menu);

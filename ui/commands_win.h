@@ -48,6 +48,13 @@ enum Command : int {
     // The "Audio track" submenu: one command per listed track.
     CMD_AUDIO_TRACK_FIRST = 300,
     CMD_AUDIO_TRACK_LAST = 300 + 127,
+    // The "Subtitles" submenu.
+    CMD_SUBTITLES_OFF = 430,
+    CMD_SUBTITLE_LOAD = 431,
+    CMD_SUBTITLE_DELAY_LESS = 432,
+    CMD_SUBTITLE_DELAY_MORE = 433,
+    CMD_SUBTITLE_TRACK_FIRST = 440,
+    CMD_SUBTITLE_TRACK_LAST = 440 + 199,
 };
 
 void DispatchCommand(int number);

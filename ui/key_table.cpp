@@ -26,6 +26,9 @@ constexpr KeyRow kKeys[] = {
     {'R', {KeyAction::CycleRepeat, false}},
     {'Z', {KeyAction::NormalSpeed, false}},
     {'B', {KeyAction::CycleAudioTrack, false}},
+    {'V', {KeyAction::CycleSubtitles, false}},
+    {'G', {KeyAction::SubtitleDelayLess, true}},
+    {'H', {KeyAction::SubtitleDelayMore, true}},
     {0x74, {KeyAction::LoopStart, false}}, // F5
     {0x75, {KeyAction::LoopEnd, false}},   // F6
     {0x76, {KeyAction::LoopClear, false}}, // F7

@@ -25,6 +25,9 @@ enum class KeyAction {
     LoopClear,
     LoopToggle,
     CycleAudioTrack,
+    CycleSubtitles,
+    SubtitleDelayLess,
+    SubtitleDelayMore,
 };
 
 struct KeyBinding {

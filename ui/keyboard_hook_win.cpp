@@ -5,6 +5,7 @@
 #include "diag/state_notice.h"
 #include "playlist/playlist_win.h"
 #include "ui/audio_tracks_win.h"
+#include "ui/subtitles_win.h"
 #include "ui/commands_win.h"
 #include "ui/frame_win.h"
 #include "ui/key_table.h"
@@ -54,6 +55,9 @@ void RunTransportKey(KeyAction action) {
     case KeyAction::LoopClear: ClearLoop(); break;
     case KeyAction::LoopToggle: ToggleLoop(); break;
     case KeyAction::CycleAudioTrack: CycleAudioTrack(); break;
+    case KeyAction::CycleSubtitles: CycleSubtitleTrack(); break;
+    case KeyAction::SubtitleDelayLess: ShiftSubtitleDelay(-1); break;
+    case KeyAction::SubtitleDelayMore: ShiftSubtitleDelay(+1); break;
     default: break;
     }
 }

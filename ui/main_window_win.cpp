@@ -19,6 +19,8 @@
 #include "ui/osd_win.h"
 #include "ui/tooltip_win.h"
 #include "ui/shell_state.h"
+#include "ui/subtitles_win.h"
+#include "subtitles/subtitle_reader_win.h"
 #include "ui/transport_win.h"
 
 WindowHooks windowHooks;
@@ -195,6 +197,7 @@ LRESULT DispatchMainMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_MOUSEWHEEL: OnWheel(wParam); return 0;
     case WM_COMMAND: DispatchCommand(LOWORD(wParam)); return 0;
     case WM_APP_SHOW_OSD: PlaceOsd(); return 0;
+    case WM_APP_SUBTITLES: TakeSubtitleNewsMessage(lParam); return 0;
     case WM_DROPFILES:
         DropFiles(reinterpret_cast<HDROP>(wParam));
         return 0;

@@ -121,11 +121,12 @@ void ConfigureFrameSink(SEGrab* sink, IMFMediaType* mediaType) {
 
 namespace {
 
-void DrawFrame(HDC memory, int width, int height) {
+// Where the frame went; empty when there was none to draw.
+LetterboxRect DrawFrame(HDC memory, int width, int height) {
     SEGrab* sink = sessionEngine ? sessionEngine->frameSink.Get() : nullptr;
     SEGrab::FrameSnapshot frame;
     if (sink == nullptr || !sink->GetFrameSnapshot(frame) || frame.width <= 0 || frame.height <= 0)
-        return;
+        return {};
     const LetterboxRect box = ComputeLetterbox(width, height, frame.width, frame.height);
     BITMAPINFOHEADER header{};
     header.biSize = sizeof header;
@@ -138,6 +139,7 @@ void DrawFrame(HDC memory, int width, int height) {
     StretchDIBits(memory, box.x, box.y, box.width, box.height, 0, 0, frame.width, frame.height,
                   frame.pixels.data(), reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS, SRCCOPY);
     ++paintedFrames;
+    return box;
 }
 
 } // namespace
@@ -152,7 +154,9 @@ void PaintVideoFrame(HDC dc, HWND window) {
     HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
     HGDIOBJ old = SelectObject(memory, bitmap);
     FillRect(memory, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    DrawFrame(memory, width, height);
+    const LetterboxRect box = DrawFrame(memory, width, height);
+    if (box.width > 0 && box.height > 0 && engineEvents.paintOverlay)
+        engineEvents.paintOverlay(memory, RECT{box.x, box.y, box.x + box.width, box.y + box.height});
     BitBlt(dc, 0, 0, width, height, memory, 0, 0, SRCCOPY);
     SelectObject(memory, old);
     DeleteObject(bitmap);
