@@ -7,6 +7,9 @@
 
 namespace {
 
+// The window is gone by then; only the process waits.
+constexpr ULONGLONG kSessionExitWaitMs = 20000;
+
 bool SessionReady() { return sessionEngine && sessionEngine->session && sessionEngine->ready; }
 
 class SessionBackend final : public EngineBackend {
@@ -51,6 +54,7 @@ class SessionBackend final : public EngineBackend {
         if (sessionEngine && sessionEngine->frameSink)
             sessionEngine->frameSink->ClearVideoWindow();
         CloseSession();
+        FinishUnclosedSessions(kSessionExitWaitMs);
     }
 };
 

@@ -448,8 +448,8 @@ bool WaitForSessionEvent(ULONGLONG timeoutMs, EventVerdict (*judge)(IMFMediaEven
     return false;
 }
 
-void PumpSessionEvents(ULONGLONG timeoutMs) {
-    WaitForSessionEvent(timeoutMs, [](IMFMediaEvent*, MediaEventType type) {
+bool PumpSessionEvents(ULONGLONG timeoutMs) {
+    return WaitForSessionEvent(timeoutMs, [](IMFMediaEvent*, MediaEventType type) {
         return type == MESessionClosed ? EventVerdict::Arrived : EventVerdict::KeepWaiting;
     });
 }
@@ -471,16 +471,35 @@ void RetireFrameSink(ComPtr<SEGrab> sink) {
     }
 }
 
+// A session that has not finished closing still runs its source's streaming threads; shutting
+// either down then races them (under Wine a file with many streams ends the process in the
+// platform's demuxer, or hangs its exit). Such a pair is left to finish on its own and kept.
+std::vector<std::pair<ComPtr<IMFMediaSession>, ComPtr<IMFMediaSource>>> unclosed;
+
+void KeepUnclosed(ComPtr<IMFMediaSession> session, ComPtr<IMFMediaSource> source) {
+    try {
+        unclosed.emplace_back(std::move(session), std::move(source));
+    } catch (const std::bad_alloc&) {
+        session.Detach();
+        source.Detach();
+    }
+}
+
 } // namespace
 
 void CloseSession() {
     if (!sessionEngine)
         return;
+    bool closed = true;
     if (sessionEngine->session) {
         sessionEngine->session->Close();
-        PumpSessionEvents(2000);
-        sessionEngine->session->Shutdown();
+        // A file of many streams takes a second or more to close under load.
+        closed = PumpSessionEvents(kSessionCloseWaitMs);
+        if (closed)
+            sessionEngine->session->Shutdown();
     }
+    if (!closed)
+        KeepUnclosed(std::move(sessionEngine->session), std::move(sessionEngine->source));
     if (sessionEngine->source)
         sessionEngine->source->Shutdown();
     sessionEngine->session.Reset();
@@ -489,6 +508,36 @@ void CloseSession() {
     sessionEngine->gainMft.Reset();
     RetireFrameSink(std::move(sessionEngine->frameSink));
     sessionEngine.reset();
+}
+
+bool HasClosed(IMFMediaSession* session) {
+    for (;;) {
+        ComPtr<IMFMediaEvent> event;
+        MediaEventType type = MEUnknown;
+        if (FAILED(session->GetEvent(MF_EVENT_FLAG_NO_WAIT, &event)) || FAILED(event->GetType(&type)))
+            return false;
+        if (type == MESessionClosed)
+            return true;
+    }
+}
+
+void FinishUnclosedSessions(ULONGLONG timeoutMs) {
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    while (!unclosed.empty() && GetTickCount64() < deadline) {
+        for (auto pair = unclosed.begin(); pair != unclosed.end();) {
+            if (!pair->first || HasClosed(pair->first.Get())) {
+                if (pair->first)
+                    pair->first->Shutdown();
+                if (pair->second)
+                    pair->second->Shutdown();
+                pair = unclosed.erase(pair);
+            } else {
+                ++pair;
+            }
+        }
+        if (!unclosed.empty())
+            Sleep(20);
+    }
 }
 
 double SessionClockSeconds() {

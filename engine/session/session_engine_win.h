@@ -83,8 +83,13 @@ bool PollSessionEvents();
 // (false). The events taken are not acted on otherwise.
 enum class EventVerdict { KeepWaiting, Arrived, Failed };
 bool WaitForSessionEvent(ULONGLONG timeoutMs, EventVerdict (*judge)(IMFMediaEvent* event, MediaEventType type));
-void PumpSessionEvents(ULONGLONG timeoutMs); // until the session says it is closed
+// Until the session says it is closed; false when it did not within the time.
+bool PumpSessionEvents(ULONGLONG timeoutMs);
+inline constexpr ULONGLONG kSessionCloseWaitMs = 6000;
 void CloseSession();
+// Sessions that had not closed within the wait are shut down once they have; the process ends
+// only after that (their streaming threads would otherwise outlive it), or after timeoutMs.
+void FinishUnclosedSessions(ULONGLONG timeoutMs);
 
 // The presentation clock's time in seconds, or -1 (diagnostics and tests).
 double SessionClockSeconds();
