@@ -289,9 +289,10 @@ void HandOver(const OpenJob& job, OpenedMedia* media) {
         ++openCounters.posted;
         return;
     }
-    ++openCounters.discarded;
     scanCounters.lastDiscardedClusters = media->scan ? static_cast<long>(media->scan->scan.clusters.size()) : 0;
     FreeOpenedMedia(media);
+    // Counted once freed, so that whoever sees the count also sees the result gone.
+    ++openCounters.discarded;
 }
 
 DWORD WINAPI OpenThread(LPVOID parameter) {
