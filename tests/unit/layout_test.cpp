@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/layout.h"
+#include "ui/subtitle_layout.h"
 
 namespace {
 
@@ -52,3 +53,43 @@ TEST(Layout, ControlBarStripIsTheBottom66Pixels) {
 }
 
 } // namespace
+
+// Subtitles follow the picture, not the window: about 5 % of its height, inside its sides, above
+// its bottom edge; a picture too small for legible text carries none.
+TEST(SubtitlePlacementTable, FollowsThePicture) {
+    struct Case {
+        LayoutRect picture;
+        int fontHeight, outline;
+        LayoutRect area;
+    } cases[] = {
+        {{0, 36, 992, 554}, 27, 1, {39, 36, 914, 527}},
+        {{100, 0, 1920, 1080}, 54, 3, {176, 0, 1768, 1026}},
+        {{0, 0, 3840, 4320}, 160, 11, {153, 0, 3534, 4104}},
+        {{0, 0, 160, 120}, 10, 1, {6, 0, 148, 114}},
+        {{0, 0, 160, 19}, 0, 0, {}},
+        {{0, 0, 0, 500}, 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        const SubtitlePlacement place = PlaceSubtitles(c.picture);
+        EXPECT_EQ(place.fontHeight, c.fontHeight) << c.picture.width << "x" << c.picture.height;
+        EXPECT_EQ(place.outline, c.outline) << c.picture.width << "x" << c.picture.height;
+        EXPECT_EQ(place.area, c.area) << c.picture.width << "x" << c.picture.height;
+    }
+}
+
+TEST(SubtitlePlacementTable, ReadingDirection) {
+    struct Case {
+        std::u16string text;
+        bool rightToLeft;
+    } cases[] = {
+        {u"Hello", false},
+        {u"\u05E9\u05DC\u05D5\u05DD", true},            // Hebrew
+        {u"- 123 \u0645\u0631\u062D\u0628\u0627", true}, // Arabic after digits and a dash
+        {u"\u00C9t\u00E9 \u0645", false},               // Latin first
+        {u"\u4F60\u597D", false},                         // CJK
+        {u"... 42 !", false},                            // nothing strong
+        {u"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadsRightToLeft(c.text), c.rightToLeft);
+}

@@ -1,11 +1,15 @@
 // Which subtitle files beside a video belong to it, and which track shows when the video opens.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/utf.h"
 #include "subtitles/sidecar.h"
+#include "subtitles/subtitle_tracks.h"
 #include "subtitles/track_choice.h"
 
 namespace {
@@ -169,3 +173,97 @@ TEST(SubtitleChoice, Rule) {
 }
 
 } // namespace
+
+namespace {
+
+SubtitleTrack MakeTrack(SubtitleOrigin origin, std::string language, std::vector<Cue> cues = {},
+                        std::u16string file = u"", std::uint64_t number = 0) {
+    SubtitleTrack track;
+    track.origin = origin;
+    track.language = std::move(language);
+    track.file = std::move(file);
+    track.embeddedNumber = number;
+    track.cues = std::make_shared<const CueList>(std::move(cues));
+    return track;
+}
+
+std::u16string ShownAt(const SubtitleTracks& tracks, std::int64_t ms) {
+    std::vector<const Cue*> cues;
+    tracks.ActiveCuesAt(ms, cues);
+    return ShownSubtitleText(cues);
+}
+
+} // namespace
+
+// The choice when a video opens is made once, over all the tracks then known; tracks that
+// arrive later (a user file) or a user's own choice are never overridden.
+TEST(SubtitleTracksState, InitialChoiceCycleAndUserChoice) {
+    SubtitleTracks tracks;
+    tracks.AddFound({MakeTrack(SubtitleOrigin::Embedded, "eng", {}, u"", 3),
+                     MakeTrack(SubtitleOrigin::Sidecar, "de", {}, u"Film.de.srt")},
+                    "de");
+    EXPECT_EQ(tracks.Active(), 1);
+    tracks.AddFound({MakeTrack(SubtitleOrigin::Sidecar, "fr")}, "fr");
+    EXPECT_EQ(tracks.Active(), 1) << "a second list does not choose again";
+    const int expected[] = {2, -1, 0, 1, 2, -1};
+    for (const int index : expected)
+        EXPECT_EQ(tracks.Cycle(), index);
+    tracks.Choose(7);
+    EXPECT_EQ(tracks.Active(), -1) << "an index past the list is Off";
+
+    SubtitleTracks empty;
+    EXPECT_EQ(empty.Cycle(), -1);
+    empty.AddFound({MakeTrack(SubtitleOrigin::Sidecar, "en")}, "en");
+    EXPECT_EQ(empty.Active(), -1) << "the user turned them off before the list came";
+}
+
+TEST(SubtitleTracksState, UserFilesAndGrowingEmbeddedCues) {
+    SubtitleTracks tracks;
+    tracks.AddFound({MakeTrack(SubtitleOrigin::Embedded, "en", {}, u"", 4)}, "ja");
+    EXPECT_EQ(tracks.Active(), -1) << "no language match, no default, no sidecar: none";
+    tracks.UpdateCues(4, std::make_shared<const CueList>(std::vector<Cue>{{0, 1000, u"one"}}));
+    tracks.UpdateCues(9, std::make_shared<const CueList>(std::vector<Cue>{{0, 1000, u"other"}}));
+    tracks.Choose(0);
+    EXPECT_EQ(ShownAt(tracks, 500), u"one");
+
+    const std::vector<Cue> cues{{0, 2000, u"dropped"}};
+    EXPECT_EQ(tracks.AddUserFile(MakeTrack(SubtitleOrigin::UserFile, "", cues, u"x.srt")), 1);
+    EXPECT_EQ(tracks.AddUserFile(MakeTrack(SubtitleOrigin::UserFile, "", cues, u"x.srt")), 1)
+        << "the same file dropped twice is listed once";
+    EXPECT_EQ(tracks.Tracks().size(), 2u);
+    EXPECT_EQ(ShownAt(tracks, 1500), u"dropped");
+}
+
+// A positive delay shows each cue later; the delay stays within its bounds and the lookup never
+// overflows at the ends of the time range.
+TEST(SubtitleTracksState, DelayShiftsTheShownCue) {
+    SubtitleTracks tracks;
+    tracks.AddFound({MakeTrack(SubtitleOrigin::Sidecar, "",
+                               {{1000, 2000, u"first"}, {2000, 3000, u"second"}, {1500, 2500, u""}})},
+                    "en");
+    struct Case {
+        std::int64_t step, position;
+        std::u16string shown;
+    } cases[] = {
+        {0, 1900, u"first"}, {0, 2000, u"second"}, {200, 2100, u"first"}, {-400, 1850, u"second"},
+        {200, 999, u""},     {200, 3100, u"second"},
+    };
+    for (const Case& c : cases) {
+        tracks.ShiftDelay(c.step);
+        EXPECT_EQ(ShownAt(tracks, c.position), c.shown) << "delay " << tracks.DelayMs() << " at " << c.position;
+    }
+    SubtitleTracks bounded;
+    EXPECT_EQ(bounded.ShiftDelay(std::numeric_limits<std::int64_t>::max()), kMaxSubtitleDelayMs);
+    EXPECT_EQ(bounded.ShiftDelay(kMaxSubtitleDelayMs), kMaxSubtitleDelayMs);
+    bounded.AddFound({MakeTrack(SubtitleOrigin::Sidecar, "", {{0, 1000, u"x"}})}, "en");
+    EXPECT_EQ(ShownAt(bounded, std::numeric_limits<std::int64_t>::min()), u"");
+    EXPECT_EQ(bounded.ShiftDelay(std::numeric_limits<std::int64_t>::min()), 0);
+    EXPECT_EQ(bounded.ShiftDelay(-kMaxSubtitleDelayMs * 3), -kMaxSubtitleDelayMs);
+    EXPECT_EQ(ShownAt(bounded, std::numeric_limits<std::int64_t>::max()), u"");
+}
+
+TEST(SubtitleTracksState, StackedCuesJoinInStartOrder) {
+    const Cue a{0, 10, u"top"}, b{0, 10, u""}, c{5, 10, u"bottom\nline"};
+    EXPECT_EQ(ShownSubtitleText({&a, &b, &c}), u"top\nbottom\nline");
+    EXPECT_EQ(ShownSubtitleText({}), u"");
+}
