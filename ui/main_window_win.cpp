@@ -199,7 +199,8 @@ LRESULT DispatchMainMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_APP_SHOW_OSD: PlaceOsd(); return 0;
     case WM_APP_SUBTITLES: TakeSubtitleNewsMessage(lParam); return 0;
     case WM_DROPFILES:
-        DropFiles(reinterpret_cast<HDROP>(wParam));
+        if (!TakeDroppedSubtitleFile(reinterpret_cast<HDROP>(wParam)))
+            DropFiles(reinterpret_cast<HDROP>(wParam));
         return 0;
     case WM_MOUSELEAVE:
         NoteMouseLeft();

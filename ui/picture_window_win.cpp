@@ -12,6 +12,7 @@
 #include "ui/picture_drag.h"
 #include "ui/transport_win.h"
 #include "ui/shell_state.h"
+#include "ui/subtitles_win.h"
 #include "diag/ui_text_win.h"
 
 namespace {
@@ -138,7 +139,8 @@ LRESULT DispatchPictureMessage(HWND window, UINT message, WPARAM wParam, LPARAM 
         PlayPause();
         return 0;
     case WM_DROPFILES:
-        DropFiles(reinterpret_cast<HDROP>(wParam));
+        if (!TakeDroppedSubtitleFile(reinterpret_cast<HDROP>(wParam)))
+            DropFiles(reinterpret_cast<HDROP>(wParam));
         return 0;
     case WM_APP_VIDEO_FRAME:
         InvalidateRect(window, nullptr, FALSE);

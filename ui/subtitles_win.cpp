@@ -1,6 +1,7 @@
 #include "ui/subtitles_win.h"
 
 #include <commdlg.h>
+#include <shellapi.h>
 
 #include <cmath>
 
@@ -250,6 +251,22 @@ bool TakeSubtitleFiles(const std::vector<std::u16string>& paths) {
     if (paths.size() != 1 || !FormatFromExtension(ExtensionOf(paths.front())) || !CurrentItemIsVideo() || !ui.main)
         return false;
     StartUserSubtitleFile(ui.main, paths.front(), generation, I18nLangCode());
+    return true;
+}
+
+bool TakeDroppedSubtitleFile(HDROP drop) {
+    if (DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) != 1)
+        return false;
+    const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
+    if (length == 0)
+        return false;
+    std::wstring path(length + 1, L'\0');
+    DragQueryFileW(drop, 0, path.data(), length + 1);
+    if (!TakeSubtitleFiles({U16(path.c_str(), length)}))
+        return false;
+    DragFinish(drop);
+    if (ui.main)
+        SetForegroundWindow(ui.main);
     return true;
 }
 

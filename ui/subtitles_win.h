@@ -3,6 +3,7 @@
 // "Subtitles" submenu, timed with G and H, and added from a picked or dropped file.
 // User-interface thread only.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdint>
 #include <string>
@@ -26,6 +27,9 @@ void ShowLoadSubtitleDialog();
 // A subtitle file given for the current video (dropped or picked); false when the paths are not
 // one subtitle file or no video plays, so that they are opened as media instead.
 bool TakeSubtitleFiles(const std::vector<std::u16string>& paths);
+// A drop on the picture or the window: one subtitle file while a video plays is used for it (the
+// drop is then finished); anything else is left to the playlist.
+bool TakeDroppedSubtitleFile(HDROP drop);
 
 // The "Subtitles" submenu: Off, each track (the shown one checked), the delay steps and "Load
 // subtitle file…".

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for tests that run the real player program under Wine (or Windows).
 #include <windows.h>
+#include <shellapi.h>
 
 #include <functional>
 #include <optional>
@@ -56,6 +57,10 @@ void PumpMessagesFor(DWORD ms);
 bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs);
 
 std::optional<std::string> ReadWholeFile(const std::wstring& path);
+bool WriteWholeFile(const std::wstring& path, const std::string& bytes);
+
+// A drop handle as Explorer makes it: DROPFILES followed by the NUL-separated wide paths.
+HDROP MakeFileDrop(const std::vector<std::wstring>& paths);
 std::optional<JsonValue> ReadStateJson(const TempFolder& diag);
 
 // The top-level window of the given class that belongs to the process, if any.
