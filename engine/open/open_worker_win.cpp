@@ -245,10 +245,21 @@ std::uint64_t TrackToKeep(const OpenJob& job, const ScanRecord& record) {
     return audio[ChooseAudioTrack(audio, job.interfaceLanguage)].number;
 }
 
+bool HasTextTracks(const ScanRecord& record) {
+    for (const TrackInfo& track : record.scan.tracks) {
+        if (track.kind == TrackKind::Text)
+            return true;
+    }
+    return false;
+}
+
+// The platform is shown one audio track of a file with several, and none of its text tracks:
+// the player draws those itself, and Wine's source refuses a whole file over one of them.
 bool ResolveFiltered(OpenedMedia& media, const OpenJob& job) {
     const std::uint64_t keep = TrackToKeep(job, *media.scan);
+    const bool hideText = HasTextTracks(*media.scan);
     IMFByteStream* raw = nullptr;
-    if (keep == 0 || FAILED(CreateFilteredWebmStream(media.path, *media.scan, keep, &raw)))
+    if ((keep == 0 && !hideText) || FAILED(CreateFilteredWebmStream(media.path, *media.scan, {keep, hideText}, &raw)))
         return false;
     ComPtr<IMFByteStream> stream;
     *stream.ReleaseAndGetAddressOf() = raw;

@@ -280,7 +280,7 @@ std::vector<std::uint8_t> ReadFileHead(HANDLE file, std::uint64_t length) {
 HRESULT FinishFilteredStream(FixedWebmStream* created, const std::u16string& origin, const wchar_t* contentType,
                              IMFByteStream** stream);
 
-HRESULT CreateFilteredWebmStream(const std::u16string& path, const ScanRecord& record, std::uint64_t keepAudioTrack,
+HRESULT CreateFilteredWebmStream(const std::u16string& path, const ScanRecord& record, const TrackHiding& hiding,
                                  IMFByteStream** stream) {
     if (stream == nullptr)
         return E_POINTER;
@@ -304,7 +304,7 @@ HRESULT CreateFilteredWebmStream(const std::u16string& path, const ScanRecord& r
     } catch (const std::bad_alloc&) {
         head.clear();
     }
-    if (head.empty() || HideOtherAudioTracks(head, keepAudioTrack) == 0) {
+    if (head.empty() || HideTracks(head, hiding) == 0) {
         CloseHandle(file);
         return E_FAIL;
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/webm/scan_prepare_win.h"
+#include "engine/webm/track_filter.h"
 
 class FixedWebmStream final : public IMFByteStream, public IMFAttributes {
   public:
@@ -108,12 +109,12 @@ class FixedWebmStream final : public IMFByteStream, public IMFAttributes {
   private:
     friend HRESULT CreateFixedWebmStream(const std::u16string& path, ScanRecord& record, IMFByteStream** stream);
 
-// The file (repaired when its scan built a head) with every audio track but keepAudioTrack
-// hidden (track_filter.h); the record stays as it is, so that another track can be chosen later.
-HRESULT CreateFilteredWebmStream(const std::u16string& path, const ScanRecord& record, std::uint64_t keepAudioTrack,
+// The file (repaired when its scan built a head) with the tracks that hiding names hidden
+// (track_filter.h); the record stays as it is, so that another track can be chosen later.
+HRESULT CreateFilteredWebmStream(const std::u16string& path, const ScanRecord& record, const TrackHiding& hiding,
                                  IMFByteStream** stream);
     friend HRESULT CreateFilteredWebmStream(const std::u16string& path, const ScanRecord& record,
-                                            std::uint64_t keepAudioTrack, IMFByteStream** stream);
+                                            const TrackHiding& hiding, IMFByteStream** stream);
     friend HRESULT FinishFilteredStream(FixedWebmStream* created, const std::u16string& origin,
                                         const wchar_t* contentType, IMFByteStream** stream);
     FixedWebmStream(HANDLE file, std::vector<std::uint8_t> head, std::uint64_t tailStart, std::uint64_t tailLength);
@@ -134,7 +135,7 @@ HRESULT CreateFilteredWebmStream(const std::u16string& path, const ScanRecord& r
 // record); any failure leaves nothing behind.
 HRESULT CreateFixedWebmStream(const std::u16string& path, ScanRecord& record, IMFByteStream** stream);
 
-// The file (repaired when its scan built a head) with every audio track but keepAudioTrack
-// hidden (track_filter.h); the record stays as it is, so that another track can be chosen later.
-HRESULT CreateFilteredWebmStream(const std::u16string& path, const ScanRecord& record, std::uint64_t keepAudioTrack,
+// The file (repaired when its scan built a head) with the tracks that hiding names hidden
+// (track_filter.h); the record stays as it is, so that another track can be chosen later.
+HRESULT CreateFilteredWebmStream(const std::u16string& path, const ScanRecord& record, const TrackHiding& hiding,
                                  IMFByteStream** stream);

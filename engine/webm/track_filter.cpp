@@ -106,20 +106,23 @@ void DropTracksChecksum(std::vector<std::uint8_t>& head, const Element& tracks) 
 
 } // namespace
 
-int HideOtherAudioTracks(std::vector<std::uint8_t>& head, std::uint64_t keepTrack) {
+int HideTracks(std::vector<std::uint8_t>& head, const TrackHiding& hiding) {
     constexpr std::uint64_t kAudioType = 2;
+    constexpr std::uint64_t kTextType = 17;
     Element tracks;
     if (!FindTracks(head, tracks))
         return 0;
     const std::vector<TrackFields> found = ReadTracks(head, tracks);
-    bool keepIsAudio = false;
+    bool keepIsAudio = hiding.keepAudioTrack == 0;
     for (const TrackFields& track : found)
-        keepIsAudio = keepIsAudio || (track.number == keepTrack && track.type == kAudioType);
+        keepIsAudio = keepIsAudio || (track.number == hiding.keepAudioTrack && track.type == kAudioType);
     if (!keepIsAudio)
         return 0;
     int hidden = 0;
     for (const TrackFields& track : found) {
-        if (track.type == kAudioType && track.number != keepTrack) {
+        const bool otherAudio =
+            hiding.keepAudioTrack != 0 && track.type == kAudioType && track.number != hiding.keepAudioTrack;
+        if (otherAudio || (hiding.hideText && track.type == kTextType)) {
             TurnIntoVoid(head, track.entry);
             ++hidden;
         }
@@ -127,4 +130,8 @@ int HideOtherAudioTracks(std::vector<std::uint8_t>& head, std::uint64_t keepTrac
     if (hidden > 0)
         DropTracksChecksum(head, tracks);
     return hidden;
+}
+
+int HideOtherAudioTracks(std::vector<std::uint8_t>& head, std::uint64_t keepTrack) {
+    return keepTrack == 0 ? 0 : HideTracks(head, {keepTrack, false});
 }

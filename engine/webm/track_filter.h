@@ -19,3 +19,15 @@ inline constexpr std::uint8_t kCrc32Id = 0xBF;
 // tracks were hidden; 0 when the head holds no Tracks element that can be read or the kept track
 // is not an audio track of it (the head is then left as it was).
 int HideOtherAudioTracks(std::vector<std::uint8_t>& head, std::uint64_t keepTrack);
+
+// What the platform is shown of a file's tracks: one audio track (keepAudioTrack; 0 keeps them
+// all) and, with hideText, no text tracks. The player draws text tracks itself, and some
+// platforms' sources refuse a whole file over a text stream they cannot expose.
+struct TrackHiding {
+    std::uint64_t keepAudioTrack = 0;
+    bool hideText = false;
+};
+
+// The same rewrite for both: returns how many tracks were hidden; 0 (the head left as it was)
+// when there is nothing to hide or keepAudioTrack is not an audio track of the head.
+int HideTracks(std::vector<std::uint8_t>& head, const TrackHiding& hiding);

@@ -48,9 +48,10 @@ def start(clip, name, args=()):
     return player, s
 
 
-def text_ink(state):
+def text_ink(player):
     """The white pixels in the lower half of the video window: the columns they span and their
     number (the OSD sits at the top, the time display below the picture)."""
+    state = player.wait(lambda s: "windows" in s, 5)
     main, video = state["windows"]["main"], state["windows"]["video"]
     left, top = main["x"] + video["x"], main["y"] + video["y"]
     shot = Screenshot(WORK / "shot.ppm")
@@ -81,7 +82,7 @@ def languages_choose_and_v_turns_off(media):
         player, s = start(clip, "sidecar-" + lang, ("--lang", lang))
         ok, s = shows(player, text)
         time.sleep(0.3)
-        widths[lang], count = text_ink(player.state())
+        widths[lang], count = text_ink(player)
         check(ok and count > 40 and logged(player, text),
               "--lang %s shows %r at the bottom of the picture (%d white pixels, %d wide; tracks %s)"
               % (lang, text, count, widths[lang], [t.get("label") for t in s.get("subtitleTracks") or []]))
@@ -90,9 +91,9 @@ def languages_choose_and_v_turns_off(media):
             s = player.wait(lambda s: s.get("subtitleTrackIndex") == 1 and s.get("subtitleText") == ENGLISH, 3)
             check(s.get("subtitleText") == ENGLISH, "V goes on to the English track (%r)" % s.get("osdText"))
             key("v")
-            s = player.wait(lambda s: s.get("subtitleTrackIndex") == -1, 3)
+            s = player.wait(lambda s: s.get("subtitleTrackIndex") == -1 and s.get("subtitleText") == "", 3)
             time.sleep(0.4)
-            _, count = text_ink(player.state())
+            _, count = text_ink(player)
             check(s.get("subtitleText") == "" and count == 0 and (s.get("positionSec") or 0) > 0,
                   "V again turns them off and the text goes (%d white pixels, %r)" % (count, s.get("osdText")))
         escape_closes(player, "sidecar-%s: Escape closes the player" % lang)
@@ -137,7 +138,7 @@ def embedded_track_shows(media):
     cues.unlink()
     player, s = start(clip, "embedded")
     ok, s = shows(player, "Embedded line one")
-    _, count = text_ink(player.state())
+    _, count = text_ink(player)
     tracks = s.get("subtitleTracks") or []
     check(ok and count > 40 and tracks and tracks[0].get("origin") == "embedded",
           "the Matroska file's own text track shows (%r, %d white pixels, %s)"

@@ -116,6 +116,45 @@ TEST(TrackFilter, LeavesTheHeadAsItIsWhenThereIsNothingToHide) {
     }
 }
 
+Bytes TextEntry(std::uint64_t number) {
+    return Element(webm_id::kTrackEntry, Cat({UInt(webm_id::kTrackNumber, number), UInt(webm_id::kTrackType, 17)}));
+}
+
+std::vector<std::uint64_t> NumbersOf(const Bytes& head, TrackKind kind) {
+    std::vector<std::uint64_t> numbers;
+    for (const TrackInfo& track : Scan(head).tracks) {
+        if (track.kind == kind)
+            numbers.push_back(track.number);
+    }
+    return numbers;
+}
+
+// Text tracks are drawn by the player, so the platform is shown none of them, with every audio
+// track or with one.
+TEST(TrackFilter, HidesTextTracksWithOrWithoutAnAudioChoice) {
+    using Numbers = std::vector<std::uint64_t>;
+    const struct {
+        const char* what;
+        Bytes entries;
+        TrackHiding hiding;
+        int hidden;
+        Numbers audio, text;
+    } cases[] = {
+        {"text only", Cat({VideoEntry(1), AudioEntry(2), TextEntry(3), TextEntry(4)}), {0, true}, 2, {2}, {}},
+        {"text and audio", Cat({AudioEntry(2), AudioEntry(3), TextEntry(5)}), {3, true}, 2, {3}, {}},
+        {"audio, text kept", Cat({AudioEntry(2), AudioEntry(3), TextEntry(5)}), {2, false}, 1, {2}, {5}},
+        {"no text to hide", Cat({VideoEntry(1), AudioEntry(2)}), {0, true}, 0, {2}, {}},
+        {"nothing asked", Cat({AudioEntry(2), TextEntry(3)}), {0, false}, 0, {2}, {3}},
+        {"kept track is text", Cat({AudioEntry(2), TextEntry(3)}), {3, true}, 0, {2}, {3}},
+    };
+    for (const auto& c : cases) {
+        Bytes head = Head(c.entries);
+        EXPECT_EQ(HideTracks(head, c.hiding), c.hidden) << c.what;
+        EXPECT_EQ(NumbersOf(head, TrackKind::Audio), c.audio) << c.what;
+        EXPECT_EQ(NumbersOf(head, TrackKind::Text), c.text) << c.what;
+    }
+}
+
 TEST(TrackFilter, CutHeadsAreReadOnlyAsFarAsTheyGo) {
     const Bytes whole = Head(Cat({AudioEntry(2), AudioEntry(3), AudioEntry(4)}));
     for (std::size_t cut = 0; cut < whole.size(); ++cut) {
