@@ -9,6 +9,8 @@
 #include "playlist/playlist_state.h"
 #include "tests/wine/main_window_fixture_win.h"
 #include "tests/wine/test_support_win.h"
+#include "i18n/i18n_win.h"
+#include "ui/commands_win.h"
 #include "ui/main_window_win.h"
 #include "ui/osd_win.h"
 #include "ui/subtitles_win.h"
@@ -77,6 +79,44 @@ TEST_F(SubtitlesTest, ADroppedSubtitleFileIsUsedForTheVideo) {
     EXPECT_FALSE(TakeSubtitleFiles({picked, U16(folder_.File(L"b.mp4").c_str())})) << "two files are for the playlist";
     engine.hasVideo = false;
     EXPECT_FALSE(TakeSubtitleFiles({picked})) << "music: a subtitle file is no use, the playlist decides";
+}
+
+// The submenu lists Off and each track, checks the shown one, grays what cannot act; its
+// commands and V tell the user in the OSD.
+TEST_F(SubtitlesTest, SubmenuAndKeysFollowTheTracks) {
+    CycleSubtitleTrack();
+    EXPECT_EQ(osd.text, U16(I18nText(L"자막이 없습니다")));
+    ASSERT_TRUE(WriteWholeFile(folder_.File(L"picked.srt"), kCue));
+    ASSERT_TRUE(TakeSubtitleFiles({U16(folder_.File(L"picked.srt").c_str())}));
+    ASSERT_TRUE(WaitForTracks(1));
+    HMENU menu = BuildContextMenu();
+    auto text = [&](int command) {
+        wchar_t buffer[256] = L"";
+        GetMenuStringW(menu, static_cast<UINT>(command), buffer, 256, MF_BYCOMMAND);
+        return std::wstring(buffer);
+    };
+    auto state = [&](int command) { return GetMenuState(menu, static_cast<UINT>(command), MF_BYCOMMAND); };
+    EXPECT_EQ(text(CMD_SUBTITLE_TRACK_FIRST), std::wstring(I18nFormat(L"트랙 %d", 1)) + L" \u00B7 SRT \u00B7 picked.srt");
+    EXPECT_TRUE(state(CMD_SUBTITLE_TRACK_FIRST) & MF_CHECKED);
+    EXPECT_FALSE(state(CMD_SUBTITLES_OFF) & MF_CHECKED);
+    EXPECT_FALSE(state(CMD_SUBTITLE_DELAY_MORE) & MF_GRAYED);
+    EXPECT_FALSE(state(CMD_SUBTITLE_LOAD) & MF_GRAYED);
+    DestroyMenu(menu);
+
+    DispatchCommand(CMD_SUBTITLES_OFF);
+    EXPECT_EQ(CurrentSubtitles().Active(), -1);
+    EXPECT_EQ(osd.text, U16(I18nFormat(L"자막: %ls", I18nText(L"끔")).c_str()));
+    DispatchCommand(CMD_SUBTITLE_DELAY_LESS);
+    EXPECT_EQ(CurrentSubtitles().DelayMs(), -50);
+    EXPECT_EQ(osd.text, U16(I18nFormat(L"자막 지연: %d ms", -50).c_str()));
+    CycleSubtitleTrack();
+    EXPECT_EQ(CurrentSubtitles().Active(), 0);
+    engine.hasVideo = false;
+    menu = BuildContextMenu();
+    EXPECT_TRUE(state(CMD_SUBTITLE_LOAD) & MF_GRAYED) << "nothing to load subtitles for";
+    DestroyMenu(menu);
+    SubtitlesForNewMedia();
+    EXPECT_EQ(CurrentSubtitles().DelayMs(), 0) << "the delay belongs to the file it was set for";
 }
 
 } // namespace
