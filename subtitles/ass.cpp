@@ -21,6 +21,10 @@ const FieldNames kAssEvents = {u"layer",   u"start",   u"end",     u"style",  u"
                                u"marginl", u"marginr", u"marginv", u"effect", u"text"};
 const FieldNames kSsaEvents = {u"marked",  u"start",   u"end",     u"style",  u"name",
                                u"marginl", u"marginr", u"marginv", u"effect", u"text"};
+// A Matroska block's event: the Start and End fields give way to the block's times, and
+// ReadOrder keeps the events' order in the script.
+const FieldNames kMatroskaEvents = {u"readorder", u"layer",   u"style",  u"name", u"marginl",
+                                    u"marginr",   u"marginv", u"effect", u"text"};
 const FieldNames kAssStyles = {
     u"name",          u"fontname",   u"fontsize", u"primarycolour", u"secondarycolour",
     u"outlinecolour", u"backcolour", u"bold",     u"italic",        u"underline"};
@@ -100,6 +104,13 @@ bool ReadFlag(const std::vector<std::u16string_view>& fields, const FieldNames& 
 class AssReader {
   public:
     std::vector<Cue> Read(std::u16string_view text);
+    // The script's lines without keeping its cues (a Matroska track's head).
+    void ReadHead(std::u16string_view text);
+    // The fields a Matroska block holds, in order.
+    FieldNames BlockNames(AssBlockFields layout) const;
+    // The cue of an event whose fields are split by names.
+    bool BuildEventCue(const FieldNames& names, std::int64_t startMs, std::int64_t endMs, Cue& cue) const;
+    bool SplitEvent(std::u16string_view value, const FieldNames& names);
 
   private:
     void ReadLine(std::u16string_view line);
@@ -232,25 +243,36 @@ void AppendDialogueText(std::u16string_view text, OverrideState& state, CueTextB
     }
 }
 
+bool AssReader::SplitEvent(std::u16string_view value, const FieldNames& names) {
+    return SplitFields(value, names.size(), LastField::TakesTheRest, fields_);
+}
+
 void AssReader::ReadDialogue(std::u16string_view value) {
     const FieldNames& names = EventNames();
-    if (cues_.size() >= kMaxCues || !SplitFields(value, names.size(), LastField::TakesTheRest, fields_))
+    if (cues_.size() >= kMaxCues || !SplitEvent(value, names))
         return;
-    const std::ptrdiff_t start = FieldIndex(names, u"start"), end = FieldIndex(names, u"end"),
-                         text = FieldIndex(names, u"text"), style = FieldIndex(names, u"style");
+    const std::ptrdiff_t start = FieldIndex(names, u"start"), end = FieldIndex(names, u"end");
     std::u16string_view startField = TrimmedBlanks(fields_[static_cast<std::size_t>(start)]);
     std::u16string_view endField = TrimmedBlanks(fields_[static_cast<std::size_t>(end)]);
     std::int64_t startMs = 0, endMs = 0;
     if (!ReadClockTime(startField, startMs) || !ReadClockTime(endField, endMs))
         return;
+    Cue cue;
+    if (BuildEventCue(names, startMs, endMs, cue))
+        cues_.push_back(std::move(cue));
+}
+
+bool AssReader::BuildEventCue(const FieldNames& names, std::int64_t startMs, std::int64_t endMs,
+                              Cue& cue) const {
+    const std::ptrdiff_t text = FieldIndex(names, u"text"), style = FieldIndex(names, u"style");
+    if (text < 0)
+        return false;
     OverrideState state;
     state.lineStyle = style < 0 ? TextStyle{} : StyleNamed(fields_[static_cast<std::size_t>(style)]);
     state.style = state.lineStyle;
     CueTextBuilder builder(fields_[static_cast<std::size_t>(text)].size());
     AppendDialogueText(fields_[static_cast<std::size_t>(text)], state, builder);
-    Cue cue;
-    if (builder.Finish(startMs, endMs, cue))
-        cues_.push_back(std::move(cue));
+    return builder.Finish(startMs, endMs, cue);
 }
 
 std::vector<Cue> AssReader::Read(std::u16string_view text) {
@@ -261,8 +283,45 @@ std::vector<Cue> AssReader::Read(std::u16string_view text) {
     return std::move(cues_);
 }
 
+void AssReader::ReadHead(std::u16string_view text) {
+    Read(text);
+    cues_.clear();
+}
+
+FieldNames AssReader::BlockNames(AssBlockFields layout) const {
+    if (layout == AssBlockFields::Standard)
+        return kMatroskaEvents;
+    FieldNames names = {u"readorder"};
+    for (const std::u16string& name : EventNames()) {
+        if (name != u"start" && name != u"end")
+            names.push_back(name);
+    }
+    return names;
+}
+
 } // namespace
 
 std::vector<Cue> ParseAss(std::u16string_view text) {
     return AssReader().Read(text);
+}
+
+struct AssBlockReader::Script {
+    AssReader reader;
+    FieldNames blockNames;
+};
+
+AssBlockReader::AssBlockReader(std::u16string_view scriptHead, AssBlockFields fields)
+    : script_(std::make_unique<Script>()) {
+    script_->reader.ReadHead(scriptHead);
+    script_->blockNames = script_->reader.BlockNames(fields);
+}
+
+AssBlockReader::~AssBlockReader() = default;
+AssBlockReader::AssBlockReader(AssBlockReader&&) noexcept = default;
+AssBlockReader& AssBlockReader::operator=(AssBlockReader&&) noexcept = default;
+
+bool AssBlockReader::Read(std::u16string_view block, std::int64_t startMs, std::int64_t endMs, Cue& cue) {
+    const FieldNames& names = script_->blockNames;
+    return script_->reader.SplitEvent(block, names) &&
+           script_->reader.BuildEventCue(names, startMs, endMs, cue);
 }

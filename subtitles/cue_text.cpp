@@ -363,6 +363,18 @@ std::size_t TimedBlock::TextUnits() const {
     return units;
 }
 
+TimedBlock CueTextBlock(std::u16string_view text, std::int64_t startMs, std::int64_t endMs) {
+    TimedBlock block{startMs, endMs, {}};
+    LineReader lines(WithoutByteOrderMark(text));
+    std::size_t rawUnits = 0;
+    std::u16string_view line;
+    while (rawUnits < kMaxRawCueUnits && lines.Next(line)) {
+        block.lines.push_back(line);
+        rawUnits += line.size() + 1;
+    }
+    return block;
+}
+
 std::vector<Cue> ReadTimedBlocks(std::u16string_view text, SkipsBlock skipsBlock, MakeCue makeCue) {
     BlockReader reader{skipsBlock, makeCue, {}, {}, 0, false, false};
     LineReader lines(WithoutByteOrderMark(text));

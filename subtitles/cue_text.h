@@ -131,6 +131,10 @@ bool BuildCue(const TimedBlock& block, void (*appendLine)(std::u16string_view, S
 // line never hides a cue. Outside cues, other lines are passed over; a block whose first line
 // skipsBlock accepts is passed over up to a blank line or a time line. Each cue goes through
 // makeCue; at most kMaxCues are kept.
+// One cue's text as a container stores it apart from its times (a Matroska text block): its lines,
+// as far as a cue's markup-laden text may reach, with the given times.
+TimedBlock CueTextBlock(std::u16string_view text, std::int64_t startMs, std::int64_t endMs);
+
 using SkipsBlock = bool (*)(std::u16string_view firstLine);
 using MakeCue = bool (*)(const TimedBlock& block, Cue& cue);
 std::vector<Cue> ReadTimedBlocks(std::u16string_view text, SkipsBlock skipsBlock, MakeCue makeCue);

@@ -130,3 +130,7 @@ bool MakeSrtCue(const TimedBlock& block, Cue& cue) {
 std::vector<Cue> ParseSrt(std::u16string_view text) {
     return ReadTimedBlocks(text, nullptr, MakeSrtCue);
 }
+
+bool ReadSrtCueText(std::u16string_view text, std::int64_t startMs, std::int64_t endMs, Cue& cue) {
+    return MakeSrtCue(CueTextBlock(text, startMs, endMs), cue);
+}

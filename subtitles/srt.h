@@ -11,3 +11,7 @@
 // such as {\an8} are taken off the text and set the cue's style; any other '<' is text. Cues with
 // nothing to show and lines that belong to no cue are passed over.
 std::vector<Cue> ParseSrt(std::u16string_view text);
+
+// One cue from its text alone, with the markup of an SRT cue (a Matroska S_TEXT/UTF8 block):
+// false when nothing is left to show.
+bool ReadSrtCueText(std::u16string_view text, std::int64_t startMs, std::int64_t endMs, Cue& cue);

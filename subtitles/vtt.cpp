@@ -152,3 +152,7 @@ bool MakeVttCue(const TimedBlock& block, Cue& cue) {
 std::vector<Cue> ParseWebVtt(std::u16string_view text) {
     return ReadTimedBlocks(text, IsNonCueBlock, MakeVttCue);
 }
+
+bool ReadWebVttCueText(std::u16string_view text, std::int64_t startMs, std::int64_t endMs, Cue& cue) {
+    return MakeVttCue(CueTextBlock(text, startMs, endMs), cue);
+}

@@ -12,3 +12,7 @@
 // (<rt>) are left out, as they cannot be drawn above their base text. &amp; &lt; &gt; &nbsp;
 // &lrm; &rlm; &quot; &apos; and numeric character references are decoded.
 std::vector<Cue> ParseWebVtt(std::u16string_view text);
+
+// One cue from its cue text alone (a Matroska S_TEXT/WEBVTT block), read as the cues of a file
+// are: false when nothing is left to show.
+bool ReadWebVttCueText(std::u16string_view text, std::int64_t startMs, std::int64_t endMs, Cue& cue);

@@ -11,6 +11,14 @@
 #include <optional>
 #include <string>
 
+// The walk through a cluster's blocks is the scan's inner loop, run for every frame of a file: the
+// calls it makes are inlined into it, which takes a sixth off its time.
+#if defined(__GNUC__) || defined(__clang__)
+#define JK_INLINE_CALLS [[gnu::flatten]]
+#else
+#define JK_INLINE_CALLS
+#endif
+
 namespace {
 
 using namespace webm_id;
@@ -35,6 +43,7 @@ struct TrackFields {
     bool hasChannels = false;
     std::string language = "eng"; // Matroska's default
     std::optional<std::string> bcp47;
+    WebmTrackSetup setup; // read only for a block sink
 };
 
 TrackKind KindOfTrackType(std::uint64_t type) {
@@ -61,15 +70,41 @@ struct BlockHeader {
     std::uint64_t track = 0;
     std::int16_t relative = 0;
     bool key = false; // the SimpleBlock keyframe flag
+    bool hasFlags = false;
+    bool laced = false;
+    std::uint32_t length = 0; // up to the frame: the track number, the timecode and the flags
 };
+
+// What a BlockGroup holds, as far as it could be read.
+struct GroupContents {
+    BlockHeader block;
+    bool hasBlock = false;
+    bool hasReference = false;
+    bool whole = false; // every child header could be read
+    std::uint64_t blockData = 0;
+    std::uint64_t blockEnd = 0;
+    std::optional<std::uint64_t> duration; // read only for a block sink
+};
+
+// The block's time in ticks; the cluster's Timecode is at most INT64_MAX, so only a positive
+// relative timecode can pass the range.
+std::int64_t BlockTime(std::int64_t clusterTimecode, std::int16_t relative) {
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    if (relative > 0 && clusterTimecode > kMax - relative)
+        return kMax;
+    return clusterTimecode + relative;
+}
 
 class Scanner {
   public:
     Scanner(ByteSource& source, std::size_t blockBytes, WebmScan& scan, const std::int64_t* cancel,
-            std::int64_t generation)
-        : bytes_(source, blockBytes), scan_(scan), cancel_(cancel), generation_(generation) {}
+            std::int64_t generation, WebmBlockSink* sink = nullptr)
+        : bytes_(source, blockBytes), scan_(scan), cancel_(cancel), generation_(generation), sink_(sink),
+          memory_(source.InMemory()) {}
 
     bool Run();
+    // For a sink: the head, when no cluster has given it yet.
+    void GiveHeadAtEnd();
 
   private:
     bool ReadVarint(std::uint64_t& pos, bool isId, Varint& out);
@@ -78,6 +113,8 @@ class Scanner {
     bool TryReadUInt(std::uint64_t pos, std::uint64_t n, std::uint64_t& out);
     bool ReadFloat(std::uint64_t pos, std::uint64_t n, double& out);
     bool ReadString(std::uint64_t pos, std::uint64_t n, std::uint64_t limit, std::string& out);
+    bool ReadCapped(std::uint64_t pos, std::uint64_t n, std::uint64_t limit, std::uint64_t cap,
+                    std::string& out);
     bool Cancelled();
     bool ScanTopLevel();
     bool ScanSegment(std::uint64_t pos, std::uint64_t end);
@@ -90,6 +127,14 @@ class Scanner {
     bool ReadBlockHeader(ScanPeek at, BlockHeader& out);
     void NoteSimpleBlock(const Element& e);
     void WalkBlockGroup(const Element& e);
+    void ReadGroup(const Element& e, GroupContents& group);
+    void GiveHead();
+    bool SinkStops();
+    void EndCluster();
+    bool Wanted(std::uint64_t track) const;
+    void GiveBlock(const BlockHeader& header, std::uint64_t data, std::uint64_t end,
+                   std::optional<std::uint64_t> duration);
+    const std::uint8_t* PayloadAt(std::uint64_t pos, std::size_t n);
     void NoteRelative(std::int16_t relative);
     void NoteKeyframe(std::uint64_t start, std::int16_t relative);
     bool HandleHeadElement(const Element& e);
@@ -102,6 +147,9 @@ class Scanner {
     void NoteTrackField(std::uint64_t id, std::uint64_t pos, std::uint64_t size, std::uint64_t end,
                         TrackFields& fields);
     void ParseAudio(std::uint64_t pos, std::uint64_t end, TrackFields& fields);
+    void ReadCodecPrivate(std::uint64_t pos, std::uint64_t size, std::uint64_t end, TrackFields& fields);
+    bool HasContentEncoding(std::uint64_t pos, std::uint64_t end);
+    void KeepSetup(TrackFields& fields, TrackKind kind);
 
     ScanBytes bytes_;
     WebmScan& scan_;
@@ -112,6 +160,17 @@ class Scanner {
     std::uint32_t clusterBlocks_ = 0;    // blocks met in the current cluster so far
     std::uint64_t headBytes_ = 0;        // total length of the recorded head elements
     std::uint64_t trailing_ = kNoOffset; // start of the run of index elements after the clusters
+
+    // Only with a block sink:
+    WebmBlockSink* sink_;
+    const std::uint8_t* memory_; // the whole source, when it lies in memory
+    std::vector<WebmTrackSetup> setups_;
+    std::uint64_t codecPrivateBytes_ = 0; // kept so far, all tracks together
+    std::string muxingApp_;
+    bool headGiven_ = false;
+    bool clusterOpen_ = false;
+    WebmBlockRequest request_;
+    std::vector<std::uint8_t> payload_; // a payload read from a source not in memory
 };
 
 bool Scanner::ReadVarint(std::uint64_t& pos, bool isId, Varint& out) {
@@ -178,11 +237,15 @@ bool Scanner::ReadFloat(std::uint64_t pos, std::uint64_t n, double& out) {
 // A string element's bytes, but none past limit or the file's end and at most
 // kMaxTrackTextBytes, whatever size it declares. False for an empty element.
 bool Scanner::ReadString(std::uint64_t pos, std::uint64_t n, std::uint64_t limit, std::string& out) {
+    return ReadCapped(pos, n, limit, kMaxTrackTextBytes, out);
+}
+
+bool Scanner::ReadCapped(std::uint64_t pos, std::uint64_t n, std::uint64_t limit, std::uint64_t cap,
+                         std::string& out) {
     limit = std::min(limit, bytes_.Size());
     if (n == 0 || pos >= limit)
         return false;
-    const auto length =
-        static_cast<std::size_t>(std::min({n, limit - pos, std::uint64_t{kMaxTrackTextBytes}}));
+    const auto length = static_cast<std::size_t>(std::min({n, limit - pos, cap}));
     if (length > ScanBytes::kMaxPeek) {
         out.resize(length);
         return bytes_.Copy(pos, out.data(), length);
@@ -195,7 +258,11 @@ bool Scanner::ReadString(std::uint64_t pos, std::uint64_t n, std::uint64_t limit
 
 bool Scanner::Cancelled() {
     ++elementCount_;
-    if ((elementCount_ & (kCancelCheckInterval - 1)) != 0 || cancel_ == nullptr)
+    if ((elementCount_ & (kCancelCheckInterval - 1)) != 0)
+        return false;
+    if (SinkStops())
+        return true;
+    if (cancel_ == nullptr)
         return false;
     const std::int64_t current =
         std::atomic_ref<std::int64_t>(*const_cast<std::int64_t*>(cancel_)).load(std::memory_order_relaxed);
@@ -259,6 +326,7 @@ bool Scanner::ScanSegment(std::uint64_t pos, std::uint64_t end) {
             const std::uint64_t clusterEnd = std::min(e.end < e.data ? end : e.end, end);
             if (!ScanClusterChildren(e.data, clusterEnd))
                 return false;
+            EndCluster();
             pos = clusterEnd;
             continue;
         }
@@ -291,6 +359,10 @@ void Scanner::NoteTrailing(const Element& e) {
 }
 
 bool Scanner::StartCluster(const Element& e) {
+    EndCluster(); // one of unknown size ends where the next starts
+    GiveHead();
+    if (SinkStops())
+        return false;
     if (scan_.clusters.size() >= kMaxScanClusters) {
         scan_.tooLarge = true;
         return false;
@@ -301,10 +373,11 @@ bool Scanner::StartCluster(const Element& e) {
     scan_.maxBlockOffset = 0;
     clusterData_ = e.data;
     clusterBlocks_ = 0;
+    clusterOpen_ = true;
     return true;
 }
 
-bool Scanner::ScanClusterChildren(std::uint64_t pos, std::uint64_t end) {
+JK_INLINE_CALLS bool Scanner::ScanClusterChildren(std::uint64_t pos, std::uint64_t end) {
     while (pos < end) {
         if (Cancelled())
             return false;
@@ -347,7 +420,10 @@ bool Scanner::ReadBlockHeader(ScanPeek at, BlockHeader& out) {
     const std::uint8_t* after = at.bytes + track.length;
     out.track = track.value;
     out.relative = static_cast<std::int16_t>((after[0] << 8) | after[1]);
-    out.key = at.count > track.length + 2 && (after[2] & 0x80) != 0;
+    out.hasFlags = at.count > track.length + 2;
+    out.key = out.hasFlags && (after[2] & 0x80) != 0;
+    out.laced = out.hasFlags && (after[2] & 0x06) != 0;
+    out.length = track.length + 3;
     return true;
 }
 
@@ -362,26 +438,94 @@ void Scanner::NoteSimpleBlock(const Element& e) {
     NoteRelative(block.relative);
     if (block.key && scan_.videoTrack != 0 && block.track == scan_.videoTrack)
         NoteKeyframe(e.start, block.relative);
+    if (sink_ != nullptr && Wanted(block.track))
+        GiveBlock(block, e.data, e.end, std::nullopt);
 }
 
 // A Block in a group is a keyframe when the group holds no ReferenceBlock, before or after it.
 void Scanner::WalkBlockGroup(const Element& e) {
-    BlockHeader block;
-    bool hasBlock = false, hasReference = false;
+    GroupContents group;
+    ReadGroup(e, group);
+    if (group.hasBlock && sink_ != nullptr && Wanted(group.block.track))
+        GiveBlock(group.block, group.blockData, group.blockEnd, group.duration);
+    if (group.whole && group.hasBlock && !group.hasReference && scan_.videoTrack != 0 &&
+        group.block.track == scan_.videoTrack)
+        NoteKeyframe(e.start, group.block.relative);
+}
+
+void Scanner::ReadGroup(const Element& e, GroupContents& group) {
     for (std::uint64_t pos = e.data; pos < e.end;) {
         Varint id, size;
         if (!ReadVarint(pos, true, id) || !ReadVarint(pos, false, size) || size.unknown)
             return;
-        if (id.value == kBlock && !hasBlock && ReadBlockHeader(bytes_.Peek(pos), block)) {
-            hasBlock = true;
-            NoteRelative(block.relative);
+        std::uint64_t duration = 0;
+        if (id.value == kBlock && !group.hasBlock && ReadBlockHeader(bytes_.Peek(pos), group.block)) {
+            group.hasBlock = true;
+            group.blockData = pos;
+            group.blockEnd = pos + size.value;
+            NoteRelative(group.block.relative);
         } else if (id.value == kReferenceBlock) {
-            hasReference = true;
+            group.hasReference = true;
+        } else if (id.value == kBlockDuration && sink_ != nullptr && TryReadUInt(pos, size.value, duration)) {
+            group.duration = duration;
         }
         pos += size.value;
     }
-    if (hasBlock && !hasReference && scan_.videoTrack != 0 && block.track == scan_.videoTrack)
-        NoteKeyframe(e.start, block.relative);
+    group.whole = true;
+}
+
+// The head goes to the sink before the first cluster, so that it can ask for tracks by what the
+// head says of them.
+void Scanner::GiveHead() {
+    if (sink_ == nullptr || headGiven_)
+        return;
+    headGiven_ = true;
+    request_ = sink_->HeadRead({scan_.tracks, setups_, scan_.timecodeScale, muxingApp_});
+}
+
+// Asked at every cluster as well as with the cancel check, so that a sink is heard within a
+// cluster's worth of reading however few elements the clusters hold.
+bool Scanner::SinkStops() {
+    return sink_ != nullptr && sink_->Stop();
+}
+
+void Scanner::GiveHeadAtEnd() {
+    if (scan_.isEbml)
+        GiveHead();
+}
+
+void Scanner::EndCluster() {
+    if (sink_ != nullptr && clusterOpen_)
+        sink_->ClusterEnd();
+    clusterOpen_ = false;
+}
+
+bool Scanner::Wanted(std::uint64_t track) const {
+    return std::find(request_.tracks.begin(), request_.tracks.end(), track) != request_.tracks.end();
+}
+
+void Scanner::GiveBlock(const BlockHeader& header, std::uint64_t data, std::uint64_t end,
+                        std::optional<std::uint64_t> duration) {
+    const std::int64_t clusterTimecode = scan_.clusters.back().timecode;
+    if (!header.hasFlags || header.laced || clusterTimecode < 0)
+        return;
+    const std::uint64_t frame = data + header.length;
+    if (end < frame || end > bytes_.Size())
+        return;
+    const std::uint64_t stored = end - frame;
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(stored, request_.maxPayloadBytes));
+    const std::uint8_t* payload = PayloadAt(frame, n);
+    if (payload == nullptr)
+        return;
+    sink_->Block({header.track, BlockTime(clusterTimecode, header.relative), duration, {payload, n}, stored});
+}
+
+// In place when the source lies in memory, else read into a buffer kept for the next.
+const std::uint8_t* Scanner::PayloadAt(std::uint64_t pos, std::size_t n) {
+    if (memory_ != nullptr)
+        return memory_ + pos;
+    payload_.resize(std::max<std::size_t>(n, 1));
+    return bytes_.Copy(pos, payload_.data(), n) ? payload_.data() : nullptr;
 }
 
 void Scanner::NoteRelative(std::int16_t relative) {
@@ -443,6 +587,8 @@ bool Scanner::ParseInfo(std::uint64_t pos, std::uint64_t end) {
             const std::uint64_t v = ReadUInt(data, size.value);
             if (v != 0)
                 scan_.timecodeScale = v;
+        } else if (id.value == kMuxingApp && sink_ != nullptr) {
+            ReadString(data, size.value, childEnd, muxingApp_);
         }
         if (!KeepInfoChild(start, childEnd - start))
             return false;
@@ -498,8 +644,20 @@ void Scanner::ParseTrackEntry(std::uint64_t pos, std::uint64_t end) {
         scan_.firstTrack = static_cast<std::uint32_t>(number);
     if (type == 1 && scan_.videoTrack == 0)
         scan_.videoTrack = static_cast<std::uint32_t>(number);
-    if (keep)
-        scan_.tracks.push_back(MakeTrack(number, type, fields));
+    if (!keep)
+        return;
+    scan_.tracks.push_back(MakeTrack(number, type, fields));
+    if (sink_ != nullptr)
+        KeepSetup(fields, scan_.tracks.back().kind);
+}
+
+void Scanner::KeepSetup(TrackFields& fields, TrackKind kind) {
+    WebmTrackSetup& setup = fields.setup;
+    if (kind != TrackKind::Text ||
+        setup.codecPrivate.size() > kMaxCodecPrivateTotalBytes - codecPrivateBytes_)
+        setup.codecPrivate.clear();
+    codecPrivateBytes_ += setup.codecPrivate.size();
+    setups_.push_back(std::move(setup));
 }
 
 // Empty elements keep their defaults: a track is default and not forced unless it says so.
@@ -522,6 +680,33 @@ void Scanner::NoteTrackField(std::uint64_t id, std::uint64_t pos, std::uint64_t 
         track.isForced = flag != 0;
     else if (id == kAudio)
         ParseAudio(pos, std::min(pos + size, end), fields);
+    else if (id == kCodecPrivate && sink_ != nullptr)
+        ReadCodecPrivate(pos, size, end, fields);
+    else if (id == kContentEncodings && sink_ != nullptr)
+        fields.setup.encoded = HasContentEncoding(pos, std::min(pos + size, end));
+}
+
+// Read before the track's type is known, and dropped then unless it is a text track's.
+void Scanner::ReadCodecPrivate(std::uint64_t pos, std::uint64_t size, std::uint64_t end,
+                               TrackFields& fields) {
+    std::string bytes;
+    if (ReadCapped(pos, size, end, kMaxCodecPrivateBytes, bytes))
+        fields.setup.codecPrivate = std::move(bytes);
+}
+
+// An empty ContentEncodings changes nothing; any ContentEncoding in it does.
+bool Scanner::HasContentEncoding(std::uint64_t pos, std::uint64_t end) {
+    while (pos < end) {
+        Varint id, size;
+        if (!ReadVarint(pos, true, id) || !ReadVarint(pos, false, size))
+            return true; // unreadable: taken as encoded rather than shown as garbage
+        if (id.value == kContentEncoding)
+            return true;
+        if (size.unknown || pos + size.value < pos)
+            return true;
+        pos += size.value;
+    }
+    return false;
 }
 
 void Scanner::ParseAudio(std::uint64_t pos, std::uint64_t end, TrackFields& fields) {
@@ -553,6 +738,17 @@ bool ScanWebmInBlocks(ByteSource& source, WebmScan& scan, const std::int64_t* ca
         scan.scanOk = Scanner(source, blockBytes, scan, cancel, generation).Run();
     } catch (const std::exception&) {
         scan.scanOk = false; // out of memory: no record
+    }
+    return scan.scanOk;
+}
+
+bool ScanWebmWithSink(ByteSource& source, WebmScan& scan, WebmBlockSink& sink, std::size_t blockBytes) {
+    try {
+        Scanner scanner(source, blockBytes, scan, nullptr, 0, &sink);
+        scan.scanOk = scanner.Run();
+        scanner.GiveHeadAtEnd();
+    } catch (const std::exception&) {
+        scan.scanOk = false;
     }
     return scan.scanOk;
 }

@@ -4,8 +4,12 @@
 // duration, the track to index and what names each track. Only element headers, block headers
 // and the Info and Tracks contents are read. Every record it keeps is bounded, whatever the file
 // declares.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -66,6 +70,7 @@ inline constexpr std::uint32_t kInfo = 0x1549A966;
 inline constexpr std::uint32_t kTimecodeScale = 0x2AD7B1;
 inline constexpr std::uint32_t kDuration = 0x4489;
 inline constexpr std::uint32_t kTracks = 0x1654AE6B;
+inline constexpr std::uint32_t kMuxingApp = 0x4D80;
 inline constexpr std::uint32_t kTrackEntry = 0xAE;
 inline constexpr std::uint32_t kTrackNumber = 0xD7;
 inline constexpr std::uint32_t kTrackType = 0x83;
@@ -75,6 +80,9 @@ inline constexpr std::uint32_t kLanguageBcp47 = 0x22B59D;
 inline constexpr std::uint32_t kTrackName = 0x536E;
 inline constexpr std::uint32_t kFlagDefault = 0x88;
 inline constexpr std::uint32_t kFlagForced = 0x55AA;
+inline constexpr std::uint32_t kCodecPrivate = 0x63A2;
+inline constexpr std::uint32_t kContentEncodings = 0x6D80;
+inline constexpr std::uint32_t kContentEncoding = 0x6240;
 inline constexpr std::uint32_t kAudio = 0xE1;
 inline constexpr std::uint32_t kSamplingFrequency = 0xB5;
 inline constexpr std::uint32_t kChannels = 0x9F;
@@ -85,6 +93,7 @@ inline constexpr std::uint32_t kSimpleBlock = 0xA3;
 inline constexpr std::uint32_t kBlockGroup = 0xA0;
 inline constexpr std::uint32_t kBlock = 0xA1;
 inline constexpr std::uint32_t kReferenceBlock = 0xFB;
+inline constexpr std::uint32_t kBlockDuration = 0x9B;
 } // namespace webm_id
 
 inline constexpr std::uint64_t kMaxInfoChildBytes = 0x100000;
@@ -110,6 +119,67 @@ bool ScanWebm(ByteSource& source, WebmScan& scan, const std::int64_t* cancel, st
 // tests use small blocks so that headers straddle their ends.
 bool ScanWebmInBlocks(ByteSource& source, WebmScan& scan, const std::int64_t* cancel, std::int64_t generation,
                       std::size_t blockBytes);
+
+// What the scan can hand over of the blocks of chosen tracks, in the same pass (the player reads
+// subtitle text tracks this way). Nothing of it is kept in the WebmScan record.
+
+// A text track's CodecPrivate (an ASS script's head) is kept up to this many bytes, and all text
+// tracks' together up to kMaxCodecPrivateTotalBytes, so that a file of many tracks declaring huge
+// ones costs a bounded amount.
+inline constexpr std::size_t kMaxCodecPrivateBytes = 1 << 20;
+inline constexpr std::size_t kMaxCodecPrivateTotalBytes = 16u << 20;
+
+// What a block sink is told of a track besides its TrackInfo.
+struct WebmTrackSetup {
+    std::string codecPrivate; // text tracks only; cut to the bounds above
+    // It names a content encoding (compression or encryption; older mkvmerge versions compress
+    // text tracks with zlib unless told otherwise): its blocks do not hold the frames as they are.
+    bool encoded = false;
+};
+
+// What the scan knows once the file's head has been read.
+struct WebmHead {
+    const std::vector<TrackInfo>& tracks;
+    const std::vector<WebmTrackSetup>& setups; // one for each of tracks, in the same order
+    std::uint64_t timecodeScale;
+    std::string_view muxingApp; // Info's MuxingApp, up to kMaxTrackTextBytes
+};
+
+// The blocks a sink asks for, and how much of each it takes.
+struct WebmBlockRequest {
+    std::vector<std::uint64_t> tracks;
+    std::size_t maxPayloadBytes = 0;
+};
+
+// One SimpleBlock, or the Block of a BlockGroup, of a requested track. Laced blocks, blocks cut
+// off by the end of the file and blocks met before their cluster's Timecode are not handed over.
+struct WebmBlock {
+    std::uint64_t track = 0;
+    // The cluster's Timecode plus the block's signed relative timecode, in TimecodeScale units;
+    // saturated at the top of the range.
+    std::int64_t timeTicks = 0;
+    std::optional<std::uint64_t> durationTicks; // the group's BlockDuration
+    // The frame after the block header, cut to maxPayloadBytes; valid during the call only.
+    std::span<const std::uint8_t> payload;
+    std::uint64_t storedBytes = 0; // the frame's whole size in the file
+};
+
+class WebmBlockSink {
+  public:
+    virtual ~WebmBlockSink() = default;
+    // Once: at the first cluster, or at the end of a file that has none.
+    virtual WebmBlockRequest HeadRead(const WebmHead& head) = 0;
+    virtual void Block(const WebmBlock& block) = 0;
+    // After the last block of each cluster.
+    virtual void ClusterEnd() = 0;
+    // Asked at every cluster and every kCancelCheckInterval elements: true ends the scan, which
+    // then fails.
+    virtual bool Stop() = 0;
+};
+
+// The scan of ScanWebmInBlocks, handing the sink the blocks it asks for as the scan meets them.
+bool ScanWebmWithSink(ByteSource& source, WebmScan& scan, WebmBlockSink& sink,
+                      std::size_t blockBytes = kScanBlockBytes);
 
 bool NeedsRepair(const WebmScan& scan);
 
