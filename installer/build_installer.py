@@ -8,11 +8,12 @@ usage: build_installer.py --source ROOT --player EXE --library DLL --registrar E
 
 In DIR/stage: signed copies of the binaries, the context-menu package (its manifest made from
 AppxManifest.xml.in for the media types of playlist/media_types.h, the icon's 256-pixel image as
-its logo) packed by msix_pack.py and signed, and media_types.nsh for the script. Then makensis
-writes one installer per --installer, for the program version given there; the installer and its
-uninstaller are signed while makensis writes them. Every signature is made by sign.sh with the
-given certificate chain and key (the first certificate of the chain is the signer's); its subject
-is the package's publisher. The package version is the first --installer's version with ".0".
+its logo) packed by msix_pack.py and signed, and media_types.nsh (the media and the playlist
+types) for the script. Then makensis writes one installer per --installer, for the program version
+given there; the installer and its uninstaller are signed while makensis writes them. Every
+signature is made by sign.sh with the given certificate chain and key (the first certificate of
+the chain is the signer's); its subject is the package's publisher. The package version is the
+first --installer's version with ".0".
 """
 import argparse
 import os
@@ -38,15 +39,25 @@ WINDOWS_KEYWORDS = {"ST": "S", "serialNumber": "SERIALNUMBER", "emailAddress": "
                     "title": "T", "givenName": "G", "initials": "I", "surname": "SN"}
 
 
-def media_types(source):
-    """The accepted extensions, in the player's own order."""
+def extensions(source, table, count):
+    """The extensions of one table of playlist/media_types.h, in the player's own order."""
     with open(os.path.join(source, "playlist", "media_types.h"), encoding="utf-8") as f:
         text = f.read()
-    body = re.search(r"kMediaExtensions\s*=\s*\{(.*?)\};", text, re.S)
+    body = re.search(table + r"\s*=\s*\{(.*?)\};", text, re.S)
     types = re.findall(r'u"(\.[a-z0-9]+)"', body.group(1)) if body else []
-    if len(types) != 23:
-        raise SystemExit(f"expected 23 media types in playlist/media_types.h, found {len(types)}")
+    if len(types) != count:
+        raise SystemExit(f"expected {count} types in {table} of playlist/media_types.h, found {len(types)}")
     return types
+
+
+def media_types(source):
+    """The accepted media extensions: the context menu's and "Open with"'s."""
+    return extensions(source, "kMediaExtensions", 23)
+
+
+def playlist_types(source):
+    """The playlist extensions: "Open with" only (the context menu plays media files)."""
+    return extensions(source, "kPlaylistExtensions", 2)
 
 
 def windows_subject(cert):
@@ -104,11 +115,12 @@ def write_manifest(source, stage, publisher, version, types):
     return path
 
 
-def write_types_include(stage, types):
-    lines = ["; Made by build_installer.py from playlist/media_types.h.",
-             "!macro JK_FOR_EACH_MEDIA_TYPE MACRO"]
-    lines += [f'  !insertmacro ${{MACRO}} "{t}"' for t in types]
-    lines.append("!macroend")
+def write_types_include(stage, types, playlists):
+    lines = ["; Made by build_installer.py from playlist/media_types.h."]
+    for name, table in (("JK_FOR_EACH_MEDIA_TYPE", types), ("JK_FOR_EACH_PLAYLIST_TYPE", playlists)):
+        lines.append(f"!macro {name} MACRO")
+        lines += [f'  !insertmacro ${{MACRO}} "{t}"' for t in table]
+        lines.append("!macroend")
     with open(os.path.join(stage, "media_types.nsh"), "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
 
@@ -151,7 +163,7 @@ def main():
     run([sys.executable, os.path.join(HERE, "msix_pack.py"), package,
          f"AppxManifest.xml={manifest}", f"Assets/logo.png={logo}"])
     run(sign + [package])
-    write_types_include(stage, types)
+    write_types_include(stage, types, playlist_types(a.source))
 
     sign_command = " ".join(f"'{s}'" if " " in s else s for s in sign)
     for version, out in installers:

@@ -7,6 +7,7 @@
 ;   JK_PUBLISHER        the package's publisher, the signing certificate's subject
 ;   JK_PUBLISHER_NAME   the publisher as people read it
 ;   JK_STAGE            folder with the signed binaries, the signed package and media_types.nsh
+;                       (JK_FOR_EACH_MEDIA_TYPE, JK_FOR_EACH_PLAYLIST_TYPE)
 ;   JK_ICON             the program's icon
 ;   JK_OUT              the installer file to write
 ;   JK_SIGN             (optional) a command that signs a file in place, given its path after it
@@ -45,6 +46,7 @@ SetCompressor /SOLID lzma
 !define PRODUCT_KEY "Software\Jaskel\Player"
 !define CAPABILITIES_KEY "Software\Jaskel\Player\Capabilities"
 !define PROGID "JaskelPlayer.Media"
+!define PLAYLIST_PROGID "JaskelPlayer.Playlist"
 !define PLAYER_CLASS "JaskelMFPlayer"
 !define MENU_CLSID "{F5347F30-61EF-5F69-BC99-C6AC47C37593}"
 !define SETUP_MUTEX "Jaskel.Player.Setup"
@@ -341,22 +343,35 @@ FunctionEnd
 
 ; "Open with" for every accepted type, and the player among the default-app choices; the
 ; types' own defaults stay as they are.
-!macro OFFER_TYPE EXT
-  WriteRegStr HKLM "Software\Classes\${EXT}\OpenWithProgids" "${PROGID}" ""
+!macro OFFER_TYPE_AS EXT CLASS
+  WriteRegStr HKLM "Software\Classes\${EXT}\OpenWithProgids" "${CLASS}" ""
   WriteRegStr HKLM "Software\Classes\Applications\${PLAYER_EXE}\SupportedTypes" "${EXT}" ""
-  WriteRegStr HKLM "${CAPABILITIES_KEY}\FileAssociations" "${EXT}" "${PROGID}"
+  WriteRegStr HKLM "${CAPABILITIES_KEY}\FileAssociations" "${EXT}" "${CLASS}"
+!macroend
+!macro OFFER_TYPE EXT
+  !insertmacro OFFER_TYPE_AS "${EXT}" "${PROGID}"
+!macroend
+; Playlists open in the player too (their entries are played); Explorer names them as playlists.
+!macro OFFER_PLAYLIST_TYPE EXT
+  !insertmacro OFFER_TYPE_AS "${EXT}" "${PLAYLIST_PROGID}"
+!macroend
+
+!macro WRITE_CLASS CLASS DESCRIPTION
+  WriteRegStr HKLM "Software\Classes\${CLASS}" "" "${DESCRIPTION}"
+  WriteRegStr HKLM "Software\Classes\${CLASS}\DefaultIcon" "" "$INSTDIR\${PLAYER_EXE},0"
+  WriteRegStr HKLM "Software\Classes\${CLASS}\shell\open\command" "" '"$INSTDIR\${PLAYER_EXE}" "%1"'
 !macroend
 
 Function WriteOpenWith
-  WriteRegStr HKLM "Software\Classes\${PROGID}" "" "Media file (${PRODUCT})"
-  WriteRegStr HKLM "Software\Classes\${PROGID}\DefaultIcon" "" "$INSTDIR\${PLAYER_EXE},0"
-  WriteRegStr HKLM "Software\Classes\${PROGID}\shell\open\command" "" '"$INSTDIR\${PLAYER_EXE}" "%1"'
+  !insertmacro WRITE_CLASS "${PROGID}" "Media file (${PRODUCT})"
+  !insertmacro WRITE_CLASS "${PLAYLIST_PROGID}" "Playlist (${PRODUCT})"
   WriteRegStr HKLM "Software\Classes\Applications\${PLAYER_EXE}" "FriendlyAppName" "${PRODUCT}"
   WriteRegStr HKLM "Software\Classes\Applications\${PLAYER_EXE}\shell\open\command" "" \
     '"$INSTDIR\${PLAYER_EXE}" "%1"'
   WriteRegStr HKLM "${CAPABILITIES_KEY}" "ApplicationName" "${PRODUCT}"
   WriteRegStr HKLM "${CAPABILITIES_KEY}" "ApplicationDescription" "Plays video and audio files."
   !insertmacro JK_FOR_EACH_MEDIA_TYPE OFFER_TYPE
+  !insertmacro JK_FOR_EACH_PLAYLIST_TYPE OFFER_PLAYLIST_TYPE
   WriteRegStr HKLM "Software\RegisteredApplications" "${PRODUCT}" "${CAPABILITIES_KEY}"
   System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)' ; SHCNE_ASSOCCHANGED
 FunctionEnd
@@ -477,6 +492,9 @@ SectionEnd
 !macro WITHDRAW_TYPE EXT
   DeleteRegValue HKLM "Software\Classes\${EXT}\OpenWithProgids" "${PROGID}"
 !macroend
+!macro WITHDRAW_PLAYLIST_TYPE EXT
+  DeleteRegValue HKLM "Software\Classes\${EXT}\OpenWithProgids" "${PLAYLIST_PROGID}"
+!macroend
 
 Function un.onInit
   SetRegView 64
@@ -525,7 +543,9 @@ Section "Uninstall"
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
 
   !insertmacro JK_FOR_EACH_MEDIA_TYPE WITHDRAW_TYPE
+  !insertmacro JK_FOR_EACH_PLAYLIST_TYPE WITHDRAW_PLAYLIST_TYPE
   DeleteRegKey HKLM "Software\Classes\${PROGID}"
+  DeleteRegKey HKLM "Software\Classes\${PLAYLIST_PROGID}"
   DeleteRegKey HKLM "Software\Classes\Applications\${PLAYER_EXE}"
   DeleteRegValue HKLM "Software\RegisteredApplications" "${PRODUCT}"
   System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'

@@ -6,10 +6,21 @@
 
 namespace {
 
-std::string_view WithoutByteOrderMark(std::string_view bytes) {
-    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF")
+bool StartsWithBytes(std::string_view bytes, std::string_view prefix) {
+    return bytes.substr(0, prefix.size()) == prefix;
+}
+
+// The name promises UTF-8, so no guess may turn its bytes into another code page's letters.
+std::u16string DecodeUtf8Playlist(std::string_view bytes) {
+    if (StartsWithBytes(bytes, "\xEF\xBB\xBF"))
         bytes.remove_prefix(3);
-    return bytes.substr(0, bytes.find('\0'));
+    std::u16string text = Utf8ToUtf16(bytes);
+    std::erase(text, u'\0'); // NUL ends strings in every layer below, as in other text files
+    return text;
+}
+
+bool IsUtf16Marked(std::string_view bytes) {
+    return StartsWithBytes(bytes, "\xFF\xFE") || StartsWithBytes(bytes, "\xFE\xFF");
 }
 
 std::u16string_view BaseFolder(std::u16string_view playlistPath) {
@@ -66,20 +77,30 @@ std::u16string PathHostKey(std::u16string_view original) {
     return host.empty() ? u"?" : host;
 }
 
-std::vector<std::u16string> ReadM3uEntries(std::string_view bytes, std::u16string_view playlistPath) {
-    const std::string_view text = WithoutByteOrderMark(bytes);
+std::optional<std::u16string> DecodeM3uText(std::string_view bytes, std::u16string_view playlistPath,
+                                            const LegacyDecoder& legacy) {
+    if (bytes.size() > kMaxPlaylistFileBytes)
+        return std::nullopt;
+    if (!AsciiEqualsNoCase(PathExtension(playlistPath), u".m3u8"))
+        return DecodeTextBytes(bytes, legacy);
+    if (IsUtf16Marked(bytes))
+        return DecodeTextBytes(bytes, nullptr);
+    return DecodeUtf8Playlist(bytes);
+}
+
+std::vector<std::u16string> M3uTextEntries(std::u16string_view text, std::u16string_view playlistPath) {
     const std::u16string_view base = BaseFolder(playlistPath);
     std::vector<std::u16string> entries;
     size_t start = 0;
     while (start <= text.size()) {
-        size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos)
+        size_t end = text.find_first_of(u"\r\n", start);
+        if (end == std::u16string_view::npos)
             end = text.size();
-        const std::string_view line = text.substr(start, end - start);
+        const std::u16string_view line = text.substr(start, end - start);
         start = end + 1;
-        if (line.empty() || line.front() == '#')
+        if (line.empty() || line.front() == u'#')
             continue;
-        std::u16string entry = Utf8ToUtf16(line);
+        std::u16string entry(line);
         if (Refused(entry, playlistPath))
             continue;
         if (IsRelativePath(entry) && !base.empty())
@@ -87,4 +108,10 @@ std::vector<std::u16string> ReadM3uEntries(std::string_view bytes, std::u16strin
         entries.push_back(std::move(entry));
     }
     return entries;
+}
+
+std::vector<std::u16string> ReadM3uEntries(std::string_view bytes, std::u16string_view playlistPath,
+                                           const LegacyDecoder& legacy) {
+    const auto text = DecodeM3uText(bytes, playlistPath, legacy);
+    return text ? M3uTextEntries(*text, playlistPath) : std::vector<std::u16string>();
 }

@@ -5,11 +5,13 @@
 #include <optional>
 #include <string>
 
+#include "base/text_decode_win.h"
 #include "base/wide_win.h"
 #include "engine/engine_win.h"
 #include "i18n/i18n_win.h"
 #include "playlist/m3u.h"
 #include "playlist/path_rules.h"
+#include "playlist/playlist_model.h"
 #include "playlist/playlist_state.h"
 #include "playlist/playlist_win.h"
 #include "diag/ui_text_win.h"
@@ -59,6 +61,19 @@ PlaylistBytes ReadSmallFile(const std::u16string& path) {
     }
     CloseHandle(file);
     return read;
+}
+
+// Entries are joined to the playlist's folder: a relative playlist path (a command line's) is
+// made full now, so that its entries go on naming the same files whatever the current folder.
+std::u16string FullPath(const std::u16string& path) {
+    const DWORD units = GetFullPathNameW(Wide(path), 0, nullptr, nullptr);
+    if (units == 0)
+        return path;
+    std::wstring full(units, L'\0');
+    const DWORD written = GetFullPathNameW(Wide(path), units, full.data(), nullptr);
+    if (written == 0 || written >= units)
+        return path;
+    return U16(full.c_str(), written);
 }
 
 bool WriteAllAndFlush(const std::u16string& path, const std::string& text) {
@@ -115,14 +130,35 @@ bool MoveNew(const SaveFiles& files) {
 
 } // namespace
 
-bool AddPlaylistFile(const std::u16string& path) {
-    const PlaylistBytes read = ReadSmallFile(path);
-    if (read.tooLarge)
+std::optional<std::vector<std::u16string>> ReadPlaylistFile(const std::u16string& path,
+                                                            PlaylistProblems& problems) {
+    const std::u16string full = FullPath(path);
+    const PlaylistBytes read = ReadSmallFile(full);
+    if (!read.bytes) {
+        (read.tooLarge ? problems.tooLarge : problems.unreadable) = true;
+        return std::nullopt;
+    }
+    return ReadM3uEntries(*read.bytes, full, PlatformLegacyDecoder(I18nLangCode()));
+}
+
+void TellPlaylistProblems(const PlaylistProblems& problems) {
+    if (problems.tooLarge)
         ShowPlaylistMessage(L"이 재생 목록 파일은 너무 커서 열 수 없습니다.", MB_ICONWARNING);
-    if (!read.bytes)
+    if (problems.unreadable)
+        ShowPlaylistMessage(L"이 파일을 열 수 없습니다.", MB_ICONWARNING);
+}
+
+bool AddPlaylistFile(const std::u16string& path) {
+    PlaylistProblems problems;
+    const auto entries = ExpandPlaylist(PlaylistReadingHost(problems), path);
+    if (!entries) {
+        // The dialog offers only files that exist: one gone since is not worth a message.
+        problems.unreadable = false;
+        TellPlaylistProblems(problems);
         return false;
+    }
     std::optional<int> first;
-    for (const auto& entry : ReadM3uEntries(*read.bytes, path)) {
+    for (const auto& entry : *entries) {
         const int index = AddItem(entry);
         if (!first)
             first = index;
@@ -131,6 +167,7 @@ bool AddPlaylistFile(const std::u16string& path) {
         playlistEvents.repaintAll();
     if (currentIndex == -1 && first)
         OpenItem(*first);
+    TellPlaylistProblems(problems); // about the playlists it names
     return true;
 }
 

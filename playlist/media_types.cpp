@@ -19,4 +19,5 @@ bool InTable(const std::array<std::u16string_view, N>& table, std::u16string_vie
 } // namespace
 
 bool HasMediaExtension(std::u16string_view path) { return InTable(kMediaExtensions, PathExtension(path)); }
+bool HasPlaylistExtension(std::u16string_view path) { return InTable(kPlaylistExtensions, PathExtension(path)); }
 bool IsAudioItem(std::u16string_view path) { return InTable(kAudioExtensions, PathExtension(path)); }

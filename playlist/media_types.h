@@ -1,5 +1,6 @@
 #pragma once
-// The file types the player takes without further question, and which of them are audio.
+// The file types the player takes without further question, which of them are audio, and the
+// playlist files it reads.
 #include <array>
 #include <string_view>
 
@@ -11,5 +12,9 @@ inline constexpr std::array<std::u16string_view, 23> kMediaExtensions = {
 inline constexpr std::array<std::u16string_view, 8> kAudioExtensions = {
     u".mp3", u".m4a", u".aac", u".flac", u".wav", u".wma", u".ogg", u".opus"};
 
+// Playlist files: given to the player among other paths, their entries are opened in their place.
+inline constexpr std::array<std::u16string_view, 2> kPlaylistExtensions = {u".m3u", u".m3u8"};
+
 bool HasMediaExtension(std::u16string_view path);
+bool HasPlaylistExtension(std::u16string_view path);
 bool IsAudioItem(std::u16string_view path);

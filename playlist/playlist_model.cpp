@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/ascii.h"
 #include "playlist/media_types.h"
@@ -30,20 +31,49 @@ void EnsureIndex() {
 
 struct SortedPaths {
     std::vector<std::u16string> folders, media, others;
+    bool fromPlaylist = false; // an explicit list: never widened to its first entry's folder
 };
+
+using ReadPlaylists = std::unordered_set<std::u16string>;
+
+// Appends the entries of the playlist at path; depth 0 is a playlist given by the user.
+bool AppendPlaylist(const PlaylistHost& host, const std::u16string& path, int depth, ReadPlaylists& read,
+                    std::vector<std::u16string>& out) {
+    if (!read.insert(AsciiLowered(path)).second)
+        return true; // already read in this open: its entries are in the list
+    const auto entries = host.readPlaylist(path);
+    if (!entries)
+        return false;
+    for (const auto& entry : *entries) {
+        if (!HasPlaylistExtension(entry))
+            out.push_back(entry);
+        else if (depth == 0)
+            AppendPlaylist(host, entry, depth + 1, read, out);
+    }
+    return true;
+}
+
+bool IsPlaylistFile(const PlaylistHost& host, const std::u16string& path, const FileAttributes& attributes) {
+    return host.readPlaylist && HasPlaylistExtension(path) && !attributes.isDirectory;
+}
 
 SortedPaths SortByKind(const PlaylistHost& host, const std::vector<std::u16string>& paths) {
     SortedPaths sorted;
+    ReadPlaylists read;
     for (const auto& path : paths) {
         if (path.empty())
             continue;
         const FileAttributes attributes = host.attributes(path);
-        if (attributes.exists && attributes.isDirectory)
+        if (IsPlaylistFile(host, path, attributes)) {
+            AppendPlaylist(host, path, 0, read, sorted.media);
+            sorted.fromPlaylist = true;
+        } else if (attributes.exists && attributes.isDirectory) {
             sorted.folders.push_back(path);
-        else if (HasMediaExtension(path))
+        } else if (HasMediaExtension(path)) {
             sorted.media.push_back(path);
-        else if (attributes.exists)
+        } else if (attributes.exists) {
             sorted.others.push_back(path);
+        }
     }
     return sorted;
 }
@@ -125,7 +155,7 @@ void ReplacePlaylist(std::vector<std::u16string> items) {
 
 void OpenPaths(const PlaylistHost& host, const std::vector<std::u16string>& paths) {
     const SortedPaths sorted = SortByKind(host, paths);
-    if (sorted.media.size() == 1 && sorted.folders.empty() && sorted.others.empty()) {
+    if (sorted.media.size() == 1 && !sorted.fromPlaylist && sorted.folders.empty() && sorted.others.empty()) {
         OpenWithSiblings(host, sorted.media.front());
         return;
     }
@@ -142,6 +172,15 @@ void OpenPaths(const PlaylistHost& host, const std::vector<std::u16string>& path
         host.openItem(*first);
     for (const auto& folder : sorted.folders)
         AddFolder(host, folder);
+}
+
+std::optional<std::vector<std::u16string>> ExpandPlaylist(const PlaylistHost& host,
+                                                          const std::u16string& path) {
+    ReadPlaylists read;
+    std::vector<std::u16string> entries;
+    if (!AppendPlaylist(host, path, 0, read, entries))
+        return std::nullopt;
+    return entries;
 }
 
 void OpenWithSiblings(const PlaylistHost& host, const std::u16string& path) {

@@ -33,6 +33,9 @@ struct PlaylistHost {
     // The session engine's restart of the current media from 0 (repeat one).
     std::function<void()> restartCurrent;
     std::function<void()> holdAtEnd; // paused at the end of the list
+    // A playlist file's entries (M3U), in order; nullopt when it cannot be read, and the host
+    // tells the user why. Without it, playlist files are taken as any other file.
+    std::function<std::optional<std::vector<std::u16string>>(const std::u16string& path)> readPlaylist;
 };
 
 enum class RepeatMode { Off = 0, All = 1, One = 2 };
@@ -41,7 +44,16 @@ inline constexpr size_t kMaxSiblingPathUnits = 260;
 
 // The index of the item equal to path (ASCII letters compared without case), appended if new.
 int AddItem(const std::u16string& path);
+// Paths given to the player (command line, hand-off, drop, Open dialog): one media file brings
+// its folder's media; otherwise files and playlists' entries are appended in the order given,
+// the first of them opens, and folders follow.
 void OpenPaths(const PlaylistHost& host, const std::vector<std::u16string>& paths);
+// The entries of the playlist file at path, in order; nullopt when it cannot be read. A playlist
+// named in it is read in its place (a list of album lists plays), but one level only: playlists
+// named further down, and any playlist already read, are left out, so no list leads round in
+// circles or ever deeper.
+std::optional<std::vector<std::u16string>> ExpandPlaylist(const PlaylistHost& host,
+                                                          const std::u16string& path);
 void OpenWithSiblings(const PlaylistHost& host, const std::u16string& path);
 void AddFolder(const PlaylistHost& host, const std::u16string& folder);
 // True when it opened an item.

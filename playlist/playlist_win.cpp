@@ -80,8 +80,17 @@ void OpenItem(int index) {
     OpenMedia(playlist[static_cast<size_t>(index)]);
 }
 
+PlaylistHost PlaylistReadingHost(PlaylistProblems& problems) {
+    PlaylistHost host = WindowsPlaylistHost();
+    host.readPlaylist = [&problems](const std::u16string& path) { return ReadPlaylistFile(path, problems); };
+    return host;
+}
+
 void OpenPathsFromUser(const std::vector<std::u16string>& paths) {
-    OpenPaths(WindowsPlaylistHost(), paths);
+    PlaylistProblems problems;
+    OpenPaths(PlaylistReadingHost(problems), paths);
+    // Only now: the other paths are in the list and playing while the message waits.
+    TellPlaylistProblems(problems);
 }
 
 void DropFiles(HDROP drop) {

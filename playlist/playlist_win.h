@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,11 +22,20 @@ extern PlaylistEvents playlistEvents;
 
 PlaylistHost WindowsPlaylistHost();
 
+// What the playlist files of one command could not read; the user is told once, afterwards.
+struct PlaylistProblems {
+    bool unreadable = false;
+    bool tooLarge = false;
+};
+// WindowsPlaylistHost that also reads playlist files (ReadPlaylistFile), noting what failed.
+PlaylistHost PlaylistReadingHost(PlaylistProblems& problems);
+
 // Makes item index current and hands its path to the engine; nothing happens for an index
 // outside the list or when the engine has nothing to open with.
 void OpenItem(int index);
 
-// The intake for command-line paths, hand-offs, drops and the Open dialog.
+// The intake for command-line paths, hand-offs, drops and the Open dialog; a playlist file among
+// them adds its entries in its place (see OpenPaths).
 void OpenPathsFromUser(const std::vector<std::u16string>& paths);
 void DropFiles(HDROP drop);
 void ShowOpenFileDialog();
@@ -43,8 +53,14 @@ void SavePlaylistAs(const std::u16string& path);
 // True only when the whole text is written and in place; the old file stays as it was otherwise.
 bool WriteM3u(const std::u16string& path);
 // Adds a playlist file's entries; false when the file cannot be read or is too large (the user
-// is told about a file above the size limit).
+// is told about a file above the size limit). Opens the first entry when nothing is current.
 bool AddPlaylistFile(const std::u16string& path);
+
+// A playlist file's entries, decoded as files written for the interface language are (M3U8 as
+// UTF-8); nullopt when it cannot be read or is too large, noted in problems.
+std::optional<std::vector<std::u16string>> ReadPlaylistFile(const std::u16string& path,
+                                                            PlaylistProblems& problems);
+void TellPlaylistProblems(const PlaylistProblems& problems);
 
 // The message boxes of the playlist commands; ShowUiMessageBox, unless a test looks at the text
 // in its place.

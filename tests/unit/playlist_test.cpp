@@ -41,6 +41,8 @@ struct FakeWorld {
     std::map<std::u16string, std::vector<FolderEntry>> folders; // keyed by the listing pattern
     std::set<std::u16string> files;
     std::set<std::u16string> directories;
+    std::map<std::u16string, Paths> playlists; // readable playlist files and their entries
+    Paths reads;                               // every playlist file asked for, in order
     std::vector<int> opened;
     int repaints = 0;
     int restarts = 0;
@@ -67,7 +69,19 @@ struct FakeWorld {
         host.repaintAll = [this] { ++repaints; };
         host.restartCurrent = [this] { ++restarts; };
         host.holdAtEnd = [this] { ++holds; };
+        host.readPlaylist = [this](const std::u16string& p) -> std::optional<Paths> {
+            reads.push_back(p);
+            const auto it = playlists.find(p);
+            if (it == playlists.end())
+                return std::nullopt;
+            return it->second;
+        };
         return host;
+    }
+
+    void Playlist(const std::u16string& path, Paths entries) {
+        files.insert(path);
+        playlists[path] = std::move(entries);
     }
 
     void Folder(const std::u16string& folder, std::vector<FolderEntry> entries) {
@@ -305,6 +319,165 @@ TEST_F(PlaylistTest, OnlyAFolder) {
     OpenPaths(world.Host(), {u"D:\\f"});
     EXPECT_EQ(playlist.size(), 3u);
     EXPECT_TRUE(world.opened.empty()) << "something current: only appended";
+}
+
+TEST_F(PlaylistTest, PlaylistFilesOpenTheirEntriesInTheirPlace) {
+    const struct {
+        const char* name;
+        Paths before;
+        int current;
+        Paths given;
+        Paths expected;
+        std::vector<int> opened;
+        Paths reads;
+    } cases[] = {
+        {"a lone playlist: its entries, not its folder",
+         {},
+         -1,
+         {u"D:\\v\\list.m3u"},
+         {u"D:\\v\\b.mp3", u"D:\\v\\a.mp3"},
+         {0},
+         {u"D:\\v\\list.m3u"}},
+        {"a lone playlist of one entry stays one item",
+         {},
+         -1,
+         {u"D:\\v\\one.m3u8"},
+         {u"D:\\v\\a.mp3"},
+         {0},
+         {u"D:\\v\\one.m3u8"}},
+        {"among files, in the order given",
+         {},
+         -1,
+         {u"D:\\x.mp4", u"D:\\v\\list.m3u", u"D:\\y.mp4"},
+         {u"D:\\x.mp4", u"D:\\v\\b.mp3", u"D:\\v\\a.mp3", u"D:\\y.mp4"},
+         {0},
+         {u"D:\\v\\list.m3u"}},
+        {"appended to a playing list; its first entry opens",
+         {u"E:\\old.mp4"},
+         0,
+         {u"D:\\v\\list.m3u"},
+         {u"E:\\old.mp4", u"D:\\v\\b.mp3", u"D:\\v\\a.mp3"},
+         {1},
+         {u"D:\\v\\list.m3u"}},
+        {"an entry already listed opens where it is",
+         {u"D:\\v\\a.mp3", u"E:\\old.mp4"},
+         1,
+         {u"D:\\v\\LIST.M3U"},
+         {u"D:\\v\\a.mp3", u"E:\\old.mp4", u"D:\\v\\c.mp3"},
+         {0},
+         {u"D:\\v\\LIST.M3U"}},
+        {"unreadable playlist: the other paths still load",
+         {},
+         -1,
+         {u"D:\\gone.m3u", u"D:\\x.mp4", u"D:\\v\\list.m3u"},
+         {u"D:\\x.mp4", u"D:\\v\\b.mp3", u"D:\\v\\a.mp3"},
+         {0},
+         {u"D:\\gone.m3u", u"D:\\v\\list.m3u"}},
+        {"unreadable alone: nothing changes",
+         {u"E:\\old.mp4"},
+         0,
+         {u"D:\\gone.m3u"},
+         {u"E:\\old.mp4"},
+         {},
+         {u"D:\\gone.m3u"}},
+        {"empty playlist alone: nothing opens", {}, -1, {u"D:\\empty.m3u"}, {}, {}, {u"D:\\empty.m3u"}},
+        {"the same playlist twice is read once",
+         {},
+         -1,
+         {u"D:\\v\\list.m3u", u"d:\\V\\list.m3u"},
+         {u"D:\\v\\b.mp3", u"D:\\v\\a.mp3"},
+         {0},
+         {u"D:\\v\\list.m3u"}},
+        {"a folder with a playlist's name is a folder",
+         {},
+         -1,
+         {u"D:\\album.m3u"},
+         {u"D:\\album.m3u\\t.mp3"},
+         {0},
+         {}},
+    };
+    for (const auto& c : cases) {
+        FakeWorld fresh;
+        fresh.Folder(u"D:\\v", {{u"a.mp3"}, {u"b.mp3"}, {u"c.mp3"}, {u"list.m3u"}, {u"one.m3u8"}});
+        fresh.Folder(u"D:\\album.m3u", {{u"t.mp3"}});
+        fresh.Playlist(u"D:\\v\\list.m3u", {u"D:\\v\\b.mp3", u"D:\\v\\a.mp3"});
+        fresh.Playlist(u"D:\\v\\LIST.M3U", {u"D:\\V\\A.MP3", u"D:\\v\\c.mp3"});
+        fresh.Playlist(u"D:\\v\\one.m3u8", {u"D:\\v\\a.mp3"});
+        fresh.Playlist(u"D:\\empty.m3u", {});
+        fresh.files.insert(u"D:\\x.mp4");
+        ReplacePlaylist(c.before);
+        currentIndex = c.current;
+        OpenPaths(fresh.Host(), c.given);
+        EXPECT_EQ(playlist, c.expected) << c.name;
+        EXPECT_EQ(fresh.opened, c.opened) << c.name;
+        EXPECT_EQ(fresh.reads, c.reads) << c.name;
+    }
+}
+
+// One level of nesting: a list of album lists plays, and no list leads round in circles.
+TEST_F(PlaylistTest, PlaylistsNamedInAPlaylist) {
+    const struct {
+        const char* name;
+        std::map<std::u16string, Paths> lists;
+        Paths expected;
+        Paths reads;
+    } cases[] = {
+        {"names itself",
+         {{u"D:\\top.m3u", {u"D:\\a.mp3", u"D:\\top.m3u", u"D:\\b.mp3"}}},
+         {u"D:\\a.mp3", u"D:\\b.mp3"},
+         {u"D:\\top.m3u"}},
+        {"names itself in another case",
+         {{u"D:\\top.m3u", {u"D:\\a.mp3", u"d:\\TOP.m3u"}}},
+         {u"D:\\a.mp3"},
+         {u"D:\\top.m3u"}},
+        {"a list of album lists, each in its place",
+         {{u"D:\\top.m3u", {u"D:\\one.m3u", u"D:\\x.mp3", u"D:\\two.m3u8"}},
+          {u"D:\\one.m3u", {u"D:\\1a.mp3", u"D:\\1b.mp3"}},
+          {u"D:\\two.m3u8", {u"D:\\2a.mp3"}}},
+         {u"D:\\1a.mp3", u"D:\\1b.mp3", u"D:\\x.mp3", u"D:\\2a.mp3"},
+         {u"D:\\top.m3u", u"D:\\one.m3u", u"D:\\two.m3u8"}},
+        {"two lists naming each other",
+         {{u"D:\\top.m3u", {u"D:\\a.mp3", u"D:\\other.m3u"}},
+          {u"D:\\other.m3u", {u"D:\\b.mp3", u"D:\\top.m3u"}}},
+         {u"D:\\a.mp3", u"D:\\b.mp3"},
+         {u"D:\\top.m3u", u"D:\\other.m3u"}},
+        {"deeper lists are left out unread",
+         {{u"D:\\top.m3u", {u"D:\\mid.m3u"}},
+          {u"D:\\mid.m3u", {u"D:\\m.mp3", u"D:\\deep.m3u"}},
+          {u"D:\\deep.m3u", {u"D:\\d.mp3"}}},
+         {u"D:\\m.mp3"},
+         {u"D:\\top.m3u", u"D:\\mid.m3u"}},
+        {"an unreadable list inside is skipped",
+         {{u"D:\\top.m3u", {u"D:\\gone.m3u", u"D:\\a.mp3"}}},
+         {u"D:\\a.mp3"},
+         {u"D:\\top.m3u", u"D:\\gone.m3u"}},
+    };
+    for (const auto& c : cases) {
+        FakeWorld fresh;
+        for (const auto& [path, entries] : c.lists)
+            fresh.Playlist(path, entries);
+        ReplacePlaylist({});
+        currentIndex = -1;
+        OpenPaths(fresh.Host(), {u"D:\\top.m3u"});
+        EXPECT_EQ(playlist, c.expected) << c.name;
+        EXPECT_EQ(fresh.reads, c.reads) << c.name;
+        EXPECT_EQ(fresh.opened, (std::vector<int>{0})) << c.name;
+
+        fresh.reads.clear();
+        EXPECT_EQ(ExpandPlaylist(fresh.Host(), u"D:\\top.m3u"), std::optional<Paths>(c.expected)) << c.name;
+        EXPECT_EQ(fresh.reads, c.reads) << c.name << ": the same rule for Open playlist";
+    }
+    FakeWorld none;
+    EXPECT_FALSE(ExpandPlaylist(none.Host(), u"D:\\gone.m3u").has_value());
+}
+
+TEST_F(PlaylistTest, WithoutAPlaylistReaderAPlaylistIsAnyOtherFile) {
+    world.files.insert(u"D:\\list.m3u");
+    PlaylistHost host = world.Host();
+    host.readPlaylist = nullptr;
+    OpenPaths(host, {u"D:\\list.m3u"});
+    EXPECT_EQ(playlist, (Paths{u"D:\\list.m3u"}));
+    EXPECT_EQ(world.opened, (std::vector<int>{0}));
 }
 
 TEST_F(PlaylistTest, NextAndPreviousStayWithinTheKind) {

@@ -5,9 +5,11 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include "base/text_decode.h"
 #include "base/wide_win.h"
 #include "engine/engine_state.h"
 #include "i18n/i18n_win.h"
+#include "playlist/m3u.h"
 #include "playlist/path_rules.h"
 #include "playlist/playlist_state.h"
 #include "playlist/playlist_win.h"
@@ -429,6 +431,131 @@ TEST_F(PlaylistFileTest, MissingOrOversizedPlaylistAddsNothing) {
     EXPECT_TRUE(playlist.empty());
     ExpectOneMessage(L"이 재생 목록 파일은 너무 커서 열 수 없습니다.", MB_ICONWARNING,
                      "file above the limit");
+}
+
+std::string Utf16LeWithMark(std::u16string_view text) {
+    std::string bytes = "\xFF\xFE";
+    for (const char16_t unit : text) {
+        bytes.push_back(static_cast<char>(unit & 0xFF));
+        bytes.push_back(static_cast<char>(unit >> 8));
+    }
+    return bytes;
+}
+
+// The text of "Caf\u00E9.mp4", then "b.mp4", each on its own line, in one file encoding.
+struct ListFile {
+    const char* name;
+    const wchar_t* file;
+    std::string bytes;
+    const wchar_t* firstEntry;
+};
+
+const ListFile kListFiles[] = {
+    {"Windows-1252 .m3u", L"cp1252.m3u", "#EXTM3U\r\nCaf\xE9.mp4\r\nb.mp4\r\n", L"Caf\u00E9.mp4"},
+    {"UTF-16 LE .m3u", L"utf16.m3u", Utf16LeWithMark(u"Caf\u00E9.mp4\r\nb.mp4\r\n"), L"Caf\u00E9.mp4"},
+    {"UTF-8 .m3u8", L"utf8.m3u8",
+     "\xEF\xBB\xBF"
+     "Caf\xC3\xA9.mp4\nb.mp4\n",
+     L"Caf\u00E9.mp4"},
+    {"legacy bytes in .m3u8 are not a code page", L"cp1252.m3u8", "Caf\xE9.mp4\nb.mp4\n", L"Caf\uFFFD.mp4"},
+};
+
+TEST_F(PlaylistFileTest, PlaylistAmongThePathsLoadsItsEntriesInItsPlace) {
+    ASSERT_EQ(LegacyCodePageForLanguage(I18nLangCode()), 1252u)
+        << "the Windows-1252 row needs a Western interface language, not " << I18nLangCode();
+    for (const auto& list : kListFiles) {
+        WriteBytes(folder.File(list.file), list.bytes);
+        ReplacePlaylist({});
+        currentIndex = -1;
+        OpenPathsFromUser({U16(folder.File(L"x.mp4").c_str()), U16(folder.File(list.file).c_str()),
+                           U16(folder.File(L"y.mp4").c_str())});
+        const std::vector<std::u16string> expected = {
+            U16(folder.File(L"x.mp4").c_str()), U16(folder.File(list.firstEntry).c_str()),
+            U16(folder.File(L"b.mp4").c_str()), U16(folder.File(L"y.mp4").c_str())};
+        EXPECT_EQ(playlist, expected) << list.name;
+        EXPECT_EQ(currentIndex, 0) << list.name;
+        EXPECT_TRUE(shownMessages.empty()) << list.name;
+    }
+}
+
+TEST_F(PlaylistFileTest, PlaylistDroppedOnTheWindowOrThePanelLoadsItsEntries) {
+    WriteBytes(folder.File(L"list.m3u"), kListFiles[0].bytes);
+    const std::vector<std::u16string> entries = {U16(folder.File(L"Caf\u00E9.mp4").c_str()),
+                                                 U16(folder.File(L"b.mp4").c_str())};
+    for (HWND target : {ui.main, ui.panel}) {
+        ASSERT_NE(target, nullptr);
+        ReplacePlaylist({});
+        currentIndex = -1;
+        SendMessageW(target, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({folder.File(L"list.m3u")})), 0);
+        EXPECT_EQ(playlist, entries) << (target == ui.main ? "window" : "panel");
+        EXPECT_EQ(currentIndex, 0) << (target == ui.main ? "window" : "panel");
+    }
+}
+
+TEST_F(PlaylistFileTest, RelativePlaylistPathMeansTheCurrentFolder) {
+    WriteBytes(folder.File(L"list.m3u"), kListFiles[0].bytes);
+    wchar_t before[MAX_PATH * 2] = L"";
+    ASSERT_GT(GetCurrentDirectoryW(ARRAYSIZE(before), before), 0u);
+    ASSERT_TRUE(SetCurrentDirectoryW(folder.Path().c_str()));
+    OpenPathsFromUser({u"list.m3u"});
+    SetCurrentDirectoryW(before);
+    // Full paths: the entries name the same files whatever the current folder is later.
+    EXPECT_EQ(playlist, (std::vector<std::u16string>{U16(folder.File(L"Caf\u00E9.mp4").c_str()),
+                                                     U16(folder.File(L"b.mp4").c_str())}));
+}
+
+TEST_F(PlaylistFileTest, UnreadablePlaylistsAreToldAndTheOtherPathsLoad) {
+    const std::wstring big = folder.File(L"big.m3u");
+    HANDLE handle = CreateFileW(big.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    LARGE_INTEGER size;
+    size.QuadPart = static_cast<LONGLONG>(kMaxPlaylistFileBytes) + 1;
+    SetFilePointerEx(handle, size, nullptr, FILE_BEGIN);
+    SetEndOfFile(handle);
+    CloseHandle(handle);
+    WriteBytes(folder.File(L"list.m3u"), "#EXTM3U\r\nbig.m3u\r\nz.mp4\r\n");
+    const std::u16string clip = U16(folder.File(L"x.mp4").c_str());
+    const struct {
+        const char* name;
+        std::vector<std::u16string> given;
+        std::vector<std::u16string> expected;
+        std::vector<const wchar_t*> messages;
+    } cases[] = {
+        {"too large", {U16(big.c_str()), clip}, {clip}, {L"이 재생 목록 파일은 너무 커서 열 수 없습니다."}},
+        {"missing", {clip, U16(folder.File(L"absent.m3u8").c_str())}, {clip}, {L"이 파일을 열 수 없습니다."}},
+        {"both, each told once",
+         {U16(big.c_str()), U16(folder.File(L"absent.m3u").c_str()), U16(big.c_str()), clip},
+         {clip},
+         {L"이 재생 목록 파일은 너무 커서 열 수 없습니다.", L"이 파일을 열 수 없습니다."}},
+        {"too large inside a playlist",
+         {U16(folder.File(L"list.m3u").c_str())},
+         {U16(folder.File(L"z.mp4").c_str())},
+         {L"이 재생 목록 파일은 너무 커서 열 수 없습니다."}},
+    };
+    for (const auto& c : cases) {
+        ReplacePlaylist({});
+        currentIndex = -1;
+        OpenPathsFromUser(c.given);
+        EXPECT_EQ(playlist, c.expected) << c.name;
+        EXPECT_EQ(currentIndex, 0) << c.name;
+        ASSERT_EQ(shownMessages.size(), c.messages.size()) << c.name;
+        for (size_t i = 0; i < c.messages.size(); ++i) {
+            EXPECT_EQ(shownMessages[i].text, U16(I18nText(c.messages[i]))) << c.name;
+            EXPECT_EQ(shownMessages[i].style, static_cast<UINT>(MB_ICONWARNING)) << c.name;
+        }
+        shownMessages.clear();
+    }
+}
+
+TEST_F(PlaylistFileTest, OpenPlaylistDecodesAndLeavesTheCurrentItemPlaying) {
+    WriteBytes(folder.File(L"list.m3u"), kListFiles[0].bytes);
+    ReplacePlaylist({u"C:\\playing.mp4"});
+    currentIndex = 0;
+    ASSERT_TRUE(AddPlaylistFile(U16(folder.File(L"list.m3u").c_str())));
+    EXPECT_EQ(playlist,
+              (std::vector<std::u16string>{u"C:\\playing.mp4", U16(folder.File(L"Caf\u00E9.mp4").c_str()),
+                                           U16(folder.File(L"b.mp4").c_str())}));
+    EXPECT_EQ(currentIndex, 0) << "only appended";
+    EXPECT_TRUE(shownMessages.empty());
 }
 
 } // namespace
