@@ -13,21 +13,12 @@ namespace {
 // Cues of a long film arrive in many batches; the list shown is rebuilt at most this often.
 constexpr ULONGLONG kPublishIntervalMs = 250;
 
-const char* CodecName(SubtitleFormat format) {
-    switch (format) {
-    case SubtitleFormat::Srt: return "SRT";
-    case SubtitleFormat::WebVtt: return "WebVTT";
-    case SubtitleFormat::Ass: return "ASS";
-    }
-    return "";
-}
-
 SubtitleTrack TrackOf(const EmbeddedTextTrack& embedded) {
     SubtitleTrack track;
     track.origin = SubtitleOrigin::Embedded;
     track.language = embedded.info.language;
     track.name = embedded.info.name;
-    track.codec = CodecName(embedded.format);
+    track.codec = SubtitleFormatName(embedded.format);
     track.isDefault = embedded.info.isDefault;
     track.isForced = embedded.info.isForced;
     track.embeddedNumber = embedded.info.number;

@@ -76,3 +76,12 @@ std::optional<CueList> ReadSubtitleFile(std::string_view bytes, std::u16string_v
     const SubtitleFormat byName = FormatFromExtension(extension).value_or(SubtitleFormat::Srt);
     return CueList(ParseSubtitleText(*text, SniffFormat(*text, byName)));
 }
+
+const char* SubtitleFormatName(SubtitleFormat format) {
+    switch (format) {
+    case SubtitleFormat::Srt: return "SRT";
+    case SubtitleFormat::WebVtt: return "WebVTT";
+    case SubtitleFormat::Ass: return "ASS";
+    }
+    return "";
+}

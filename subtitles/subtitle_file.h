@@ -9,6 +9,9 @@
 
 enum class SubtitleFormat { Srt, WebVtt, Ass };
 
+// "SRT", "WebVTT", "ASS": how the menu names a track's format.
+const char* SubtitleFormatName(SubtitleFormat format);
+
 // ".srt", ".vtt", ".ass" and ".ssa" in any case, the dot optional; nothing for anything else.
 std::optional<SubtitleFormat> FormatFromExtension(std::u16string_view extension);
 

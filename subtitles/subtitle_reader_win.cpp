@@ -119,15 +119,6 @@ FileBytes ReadWholeFile(const std::u16string& path) {
     return read;
 }
 
-const char* CodecName(SubtitleFormat format) {
-    switch (format) {
-    case SubtitleFormat::Srt: return "SRT";
-    case SubtitleFormat::WebVtt: return "WebVTT";
-    case SubtitleFormat::Ass: return "ASS";
-    }
-    return "";
-}
-
 enum class FileOutcome { Read, Empty, TooLarge };
 
 // A subtitle file as a track; Empty when it holds nothing the player can show.
@@ -142,7 +133,7 @@ FileOutcome ReadTrackFile(const std::u16string& path, const std::string& interfa
     if (!cues || cues->Empty())
         return FileOutcome::Empty;
     track.file = NamePart(path);
-    track.codec = CodecName(FormatFromExtension(extension).value_or(SubtitleFormat::Srt));
+    track.codec = SubtitleFormatName(FormatFromExtension(extension).value_or(SubtitleFormat::Srt));
     track.cues = std::make_shared<const CueList>(std::move(*cues));
     return FileOutcome::Read;
 }

@@ -14,6 +14,7 @@
 #include "diag/ui_text_win.h"
 #include "engine/engine_state.h"
 #include "engine/playback_controls_win.h"
+#include "engine/tracks/track_label.h"
 #include "i18n/i18n_win.h"
 #include "playlist/playlist_state.h"
 #include "playlist/playlist_win.h"
@@ -132,14 +133,6 @@ std::u16string LanguagePart(const SubtitleTrack& track, int index) {
     if (language.empty())
         language = U16(I18nFormat(L"트랙 %d", index + 1).c_str());
     return language;
-}
-
-void AppendPart(std::u16string& label, const std::u16string& part) {
-    if (part.empty())
-        return;
-    if (!label.empty())
-        label += u" · ";
-    label += part;
 }
 
 std::u16string SubtitleFileFilter() {
@@ -308,11 +301,11 @@ std::u16string SubtitleTrackLabel(int index) {
         return {};
     const SubtitleTrack& track = tracks.Tracks()[static_cast<std::size_t>(index)];
     std::u16string label = LanguagePart(track, index);
-    AppendPart(label, Utf8ToUtf16(track.codec));
+    AppendLabelPart(label, Utf8ToUtf16(track.codec));
     if (track.isForced)
-        AppendPart(label, U16(I18nText(L"강제")));
-    AppendPart(label, track.name);
-    AppendPart(label, track.origin == SubtitleOrigin::Embedded ? U16(I18nText(L"내장")) : track.file);
+        AppendLabelPart(label, U16(I18nText(L"강제")));
+    AppendLabelPart(label, track.name);
+    AppendLabelPart(label, track.origin == SubtitleOrigin::Embedded ? U16(I18nText(L"내장")) : track.file);
     return label;
 }
 

@@ -30,13 +30,6 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return true;
 }
 
-void AppendPart(std::u16string& label, const std::u16string& part) {
-    if (part.empty())
-        return;
-    if (!label.empty())
-        label += u" \u00B7 ";
-    label += part;
-}
 
 std::u16string Widen(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
@@ -54,11 +47,19 @@ std::string CodecDisplayName(std::string_view codec) {
 
 std::u16string ComposeTrackLabel(const TrackInfo& track, const TrackLabelTexts& texts) {
     std::u16string label;
-    AppendPart(label, texts.languageName);
+    AppendLabelPart(label, texts.languageName);
     if (texts.languageName.empty() && track.name.empty())
-        AppendPart(label, texts.ordinal);
-    AppendPart(label, track.name);
-    AppendPart(label, Widen(CodecDisplayName(track.codec)));
-    AppendPart(label, texts.channels);
+        AppendLabelPart(label, texts.ordinal);
+    AppendLabelPart(label, track.name);
+    AppendLabelPart(label, Widen(CodecDisplayName(track.codec)));
+    AppendLabelPart(label, texts.channels);
     return label;
+}
+
+void AppendLabelPart(std::u16string& label, const std::u16string& part) {
+    if (part.empty())
+        return;
+    if (!label.empty())
+        label += u" \u00B7 ";
+    label += part;
 }

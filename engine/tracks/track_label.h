@@ -19,3 +19,6 @@ struct TrackLabelTexts {
 };
 
 std::u16string ComposeTrackLabel(const TrackInfo& track, const TrackLabelTexts& texts);
+
+// Appends a part to a label with " · " between parts; an empty part is left out.
+void AppendLabelPart(std::u16string& label, const std::u16string& part);

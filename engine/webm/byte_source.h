@@ -27,3 +27,15 @@ class MemorySource final : public ByteSource {
   private:
     std::vector<std::uint8_t> bytes_;
 };
+
+// Another source's bytes without its InMemory(): readers take their block-reading path over it,
+// so that tests and fuzz targets cover both paths with one fixture.
+class BlockReadSource final : public ByteSource {
+  public:
+    explicit BlockReadSource(ByteSource& inner) : inner_(inner) {}
+    bool ReadAt(std::uint64_t offset, void* out, std::size_t n) override { return inner_.ReadAt(offset, out, n); }
+    std::uint64_t Size() override { return inner_.Size(); }
+
+  private:
+    ByteSource& inner_;
+};

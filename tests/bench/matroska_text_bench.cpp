@@ -21,6 +21,7 @@
 #include "engine/webm/file_source.h"
 #include "engine/webm/mapped_source.h"
 #include "subtitles/matroska_text.h"
+#include "tests/bench/film_srt.h"
 
 namespace {
 
@@ -29,25 +30,7 @@ constexpr int kCues = 2000;
 constexpr std::int64_t kCueSpacingMs = kFilmSeconds * 1000LL / kCues;
 constexpr std::size_t kReadBlockBytes = 1 << 20;
 
-std::string Clock(std::int64_t ms) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld,%03lld", static_cast<long long>(ms / 3600000),
-                  static_cast<long long>(ms / 60000 % 60), static_cast<long long>(ms / 1000 % 60),
-                  static_cast<long long>(ms % 1000));
-    return text;
-}
-
-// Two lines a cue, every fifth in italics, as a film's subtitles look.
-std::string FilmSrt() {
-    std::string file;
-    for (int i = 0; i < kCues; ++i) {
-        const std::int64_t start = i * kCueSpacingMs;
-        file += std::to_string(i + 1) + "\r\n" + Clock(start) + " --> " + Clock(start + 2500) + "\r\n";
-        file += i % 5 == 0 ? "<i>Where were you last night,</i>\r\n<i>when the lights went out?</i>\r\n\r\n"
-                           : "- I was at home, reading.\r\n- Alone? Caf\xC3\xA9 was closed.\r\n\r\n";
-    }
-    return file;
-}
+std::string FilmSrt() { return MakeFilmSrt(kCues, kCueSpacingMs, 2500); }
 
 bool Run(const std::string& command) {
     return std::system(command.c_str()) == 0;

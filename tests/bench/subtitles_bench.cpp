@@ -10,31 +10,14 @@
 
 #include "subtitles/srt.h"
 #include "subtitles/subtitle_file.h"
+#include "tests/bench/film_srt.h"
 
 namespace {
 
 constexpr int kCues = 10000;
 constexpr std::int64_t kCueSpacingMs = 2500;
 
-std::string Clock(std::int64_t ms) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld,%03lld", static_cast<long long>(ms / 3600000),
-                  static_cast<long long>(ms / 60000 % 60), static_cast<long long>(ms / 1000 % 60),
-                  static_cast<long long>(ms % 1000));
-    return text;
-}
-
-// Two lines a cue, every fifth in italics, as a film's subtitles look.
-std::string FilmSrt() {
-    std::string file;
-    for (int i = 0; i < kCues; ++i) {
-        const std::int64_t start = i * kCueSpacingMs;
-        file += std::to_string(i + 1) + "\r\n" + Clock(start) + " --> " + Clock(start + 2000) + "\r\n";
-        file += i % 5 == 0 ? "<i>Where were you last night,</i>\r\n<i>when the lights went out?</i>\r\n\r\n"
-                           : "- I was at home, reading.\r\n- Alone? Caf\xC3\xA9 was closed.\r\n\r\n";
-    }
-    return file;
-}
+std::string FilmSrt() { return MakeFilmSrt(kCues, kCueSpacingMs, 2000); }
 
 void BM_ReadSrt10000(benchmark::State& state) {
     const std::string bytes = FilmSrt();

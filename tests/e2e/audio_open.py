@@ -6,17 +6,15 @@ tone at the null sink and the volume boost audible. Files with two audio tracks 
 clip is, keeping pause, speed and volume. Bad input: 64 audio streams, and tracks no decoder takes.
 
 usage: audio_open.py PLAYER_EXE WORK_DIR"""
-import array
 import pathlib
 import shutil
-import subprocess
 import sys
 import time
 
-from e2e_support import Player, check, escape_closes, focus_window, key, run, run_main
+from e2e_support import SINK_RATE, Player, check, escape_closes, focus_window, key, record_sink, run, run_main
 
 PLAYER, WORK = sys.argv[1], pathlib.Path(sys.argv[2])
-RATE = 48000  # what the null sink runs at
+RATE = SINK_RATE
 
 # name, ffmpeg output options, seconds; every clip is a 440 Hz tone at ffmpeg's quiet default level.
 RATE_CLIPS = [
@@ -31,23 +29,8 @@ RATE_CLIPS = [
 CLIP_SECONDS = 5
 
 
-def record(seconds):
-    """The sink's output as mono samples (the channels averaged), skipping what was buffered."""
-    proc = subprocess.Popen(["parec", "-d", "nullsink.monitor", "--format=s16le", "--rate=%d" % RATE,
-                             "--channels=1", "--raw"], stdout=subprocess.PIPE)
-    time.sleep(0.2)
-    wanted, data = int(RATE * 2 * seconds), b""
-    deadline = time.time() + seconds + 3
-    while len(data) < wanted + RATE * 2 * 0.2 and time.time() < deadline:
-        data += proc.stdout.read1(65536)
-    proc.kill()
-    proc.wait()
-    tail = data[len(data) - min(wanted, len(data) // 2 * 2):]
-    return array.array("h", tail)
-
-
 def level_and_pitch(seconds=0.6):
-    samples = record(seconds)
+    samples = record_sink(seconds)
     if not samples:
         return 0.0, 0.0
     rms = (sum(s * s for s in samples) / len(samples)) ** 0.5

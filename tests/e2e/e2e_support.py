@@ -2,6 +2,7 @@
 folder, reading its state.json, X key and mouse events through xdotool, and screenshots of the X
 screen read as binary PPM. Needs the session of scripts/test.sh: DISPLAY, WINEPREFIX and
 PULSE_SERVER."""
+import array
 import json
 import os
 import pathlib
@@ -158,3 +159,21 @@ def end_players():
     for process in RUNNING:
         if process.poll() is None:
             process.kill()
+
+
+SINK_RATE = 48000  # what the null sink runs at
+
+
+def record_sink(seconds):
+    """The null sink's output as mono samples (the channels averaged), skipping what was buffered
+    before the recording started."""
+    proc = subprocess.Popen(["parec", "-d", "nullsink.monitor", "--format=s16le", "--rate=%d" % SINK_RATE,
+                             "--channels=1", "--raw"], stdout=subprocess.PIPE)
+    time.sleep(0.2)
+    wanted, data = int(SINK_RATE * 2 * seconds), b""
+    deadline = time.time() + seconds + 3
+    while len(data) < wanted + SINK_RATE * 2 * 0.2 and time.time() < deadline:
+        data += proc.stdout.read1(65536)
+    proc.kill()
+    proc.wait()
+    return array.array("h", data[len(data) - min(wanted, len(data) // 2 * 2):])

@@ -12,18 +12,16 @@ The folder holds another clip that none of the lists names: a playlist never bri
 
 usage: playlist_files.py PLAYER_EXE WORK_DIR
 Needs the session of scripts/test.sh: DISPLAY, WINEPREFIX and PULSE_SERVER."""
-import array
 import os
 import pathlib
 import shutil
 import subprocess
 import sys
-import time
 
-from e2e_support import RUNNING, Player, brief, check, escape_closes, focus_window, key, run, run_main, winpath
+from e2e_support import RUNNING, SINK_RATE, Player, brief, record_sink, check, escape_closes, focus_window, key, run, run_main, winpath
 
 PLAYER, WORK = sys.argv[1], pathlib.Path(sys.argv[2])
-RATE = 48000  # what the null sink runs at
+RATE = SINK_RATE
 CLIP_SECONDS = 4
 # name, tone: every clip has its own, so the sink tells which one plays.
 CAFE, UNICODE, OTHER, FIRST = ("Café.mp3", 440), ("Ünïcödé.mp3", 880), ("other.mp3", 1320), ("first.mp3", 660)
@@ -36,23 +34,9 @@ def make_clip(path, frequency):
         "-ac", "2", "-c:a", "libmp3lame", str(path))
 
 
-def record(seconds):
-    """The sink's output as mono samples, skipping what was buffered before."""
-    proc = subprocess.Popen(["parec", "-d", "nullsink.monitor", "--format=s16le", "--rate=%d" % RATE,
-                             "--channels=1", "--raw"], stdout=subprocess.PIPE)
-    time.sleep(0.2)
-    wanted, data = int(RATE * 2 * seconds), b""
-    deadline = time.time() + seconds + 3
-    while len(data) < wanted + RATE * 2 * 0.2 and time.time() < deadline:
-        data += proc.stdout.read1(65536)
-    proc.kill()
-    proc.wait()
-    return array.array("h", data[len(data) - min(wanted, len(data) // 2 * 2):])
-
-
 def pitch(seconds=0.6):
     """The tone at the sink from zero crossings (the median over 0.1 s windows); 0 when silent."""
-    samples, window, estimates = record(seconds), RATE // 10, []
+    samples, window, estimates = record_sink(seconds), RATE // 10, []
     for start in range(0, len(samples) - window + 1, window):
         part = samples[start:start + window]
         if max(abs(s) for s in part) < 300:

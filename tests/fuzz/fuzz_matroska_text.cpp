@@ -19,19 +19,6 @@ void Require(bool condition) {
         std::abort();
 }
 
-// The same bytes, but not in memory as far as the reader can tell: payloads are copied.
-class BlockSource final : public ByteSource {
-  public:
-    explicit BlockSource(ByteSource& inner) : inner_(inner) {}
-    bool ReadAt(std::uint64_t offset, void* out, std::size_t n) override {
-        return inner_.ReadAt(offset, out, n);
-    }
-    std::uint64_t Size() override { return inner_.Size(); }
-
-  private:
-    ByteSource& inner_;
-};
-
 void CheckCue(const Cue& cue) {
     Require(!cue.text.empty() && cue.text.size() <= kMaxCueTextUnits);
     Require(cue.text.front() != u'\n' && cue.text.back() != u'\n');
@@ -115,7 +102,7 @@ class EveryBlock final : public WebmBlockSink {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     MemorySource source(std::vector<std::uint8_t>(data, data + size));
-    BlockSource blocks(source);
+    BlockReadSource blocks(source);
     const Reading read = Read(source, kMaxTextFileBytes);
     Require(Read(blocks, kMaxTextFileBytes) == read);
     // A small bound, so that tracks pass it.

@@ -19,19 +19,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The same bytes, but not in memory as far as the scan can tell: it reads them in blocks.
-class BlockSource final : public ByteSource {
-  public:
-    explicit BlockSource(ByteSource& inner) : inner_(inner) {}
-    bool ReadAt(std::uint64_t offset, void* out, std::size_t n) override {
-        return inner_.ReadAt(offset, out, n);
-    }
-    std::uint64_t Size() override { return inner_.Size(); }
-
-  private:
-    ByteSource& inner_;
-};
-
 void Require(bool condition) {
     if (!condition)
         std::abort();
@@ -166,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ScanWebm(source, scan, nullptr, 0);
     ScanWebm(source, again, nullptr, 0);
     Require(scan == again);
-    BlockSource blocks(source);
+    BlockReadSource blocks(source);
     WebmScan read;
     ScanWebmInBlocks(blocks, read, nullptr, 0, 32 + size % 61); // block ends fall anywhere
     Require(read == scan);

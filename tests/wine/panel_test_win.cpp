@@ -112,29 +112,12 @@ void TouchFile(const std::wstring& path) {
 }
 
 // A shell drop of the given paths, as Explorer hands it over.
-HDROP MakeDrop(const std::vector<std::wstring>& paths) {
-    std::wstring list;
-    for (const auto& path : paths)
-        list += path + L'\0';
-    list += L'\0';
-    const size_t bytes = sizeof(DROPFILES) + list.size() * sizeof(wchar_t);
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
-    if (!memory)
-        return nullptr;
-    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
-    drop->pFiles = sizeof(DROPFILES);
-    drop->fWide = TRUE;
-    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), list.data(), list.size() * sizeof(wchar_t));
-    GlobalUnlock(memory);
-    return static_cast<HDROP>(memory);
-}
-
 TEST_F(PanelTest, DroppedFilesJoinTheList) {
     TempFolder folder;
     const std::vector<std::wstring> files = {folder.File(L"one.mp3"), folder.File(L"two.mp4")};
     for (const auto& file : files)
         TouchFile(file);
-    HDROP drop = MakeDrop(files);
+    HDROP drop = MakeFileDrop(files);
     ASSERT_NE(drop, nullptr);
     SendMessageW(ui.panel, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
     ASSERT_EQ(playlist.size(), 2u);

@@ -134,31 +134,13 @@ TEST_F(PlaylistFolderTest, LoneFileInAnotherCaseOpensTheListedFile) {
     }
 }
 
-// A drop handle as Explorer makes it: DROPFILES followed by the NUL-separated wide paths.
-HDROP MakeDrop(const std::vector<std::wstring>& paths) {
-    size_t units = 1;
-    for (const auto& p : paths)
-        units += p.size() + 1;
-    HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + units * sizeof(wchar_t));
-    auto* header = static_cast<DROPFILES*>(GlobalLock(memory));
-    header->pFiles = sizeof(DROPFILES);
-    header->fWide = TRUE;
-    auto* text = reinterpret_cast<wchar_t*>(header + 1);
-    for (const auto& p : paths) {
-        wcscpy(text, p.c_str());
-        text += p.size() + 1;
-    }
-    GlobalUnlock(memory);
-    return static_cast<HDROP>(memory);
-}
-
 TEST_F(PlaylistFolderTest, DroppedFolderAppendsWithoutInterrupting) {
     Touch(folder.File(L"a.mp4"));
     Touch(folder.File(L"b.webm"));
     playlist = {MediaPath(L"h264_aac.mp4")};
     OpenItem(0);
     const auto generation = engine.openGeneration;
-    SendMessageW(ui.main, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({folder.Path()})), 0);
+    SendMessageW(ui.main, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeFileDrop({folder.Path()})), 0);
     EXPECT_EQ(playlist.size(), 3u);
     EXPECT_EQ(currentIndex, 0);
     EXPECT_EQ(engine.openGeneration, generation) << "nothing was opened";
@@ -168,7 +150,7 @@ TEST_F(PlaylistFolderTest, DroppedFilesOnThePictureAppendAndOpenTheFirst) {
     ReplacePlaylist({U16(folder.File(L"x.mp4").c_str())});
     currentIndex = 0;
     SendMessageW(ui.video, WM_DROPFILES,
-                 reinterpret_cast<WPARAM>(MakeDrop({folder.File(L"p.mp4"), folder.File(L"q.mp3")})), 0);
+                 reinterpret_cast<WPARAM>(MakeFileDrop({folder.File(L"p.mp4"), folder.File(L"q.mp3")})), 0);
     EXPECT_EQ(playlist.size(), 3u);
     EXPECT_EQ(currentIndex, 1);
 }
@@ -486,7 +468,7 @@ TEST_F(PlaylistFileTest, PlaylistDroppedOnTheWindowOrThePanelLoadsItsEntries) {
         ASSERT_NE(target, nullptr);
         ReplacePlaylist({});
         currentIndex = -1;
-        SendMessageW(target, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({folder.File(L"list.m3u")})), 0);
+        SendMessageW(target, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeFileDrop({folder.File(L"list.m3u")})), 0);
         EXPECT_EQ(playlist, entries) << (target == ui.main ? "window" : "panel");
         EXPECT_EQ(currentIndex, 0) << (target == ui.main ? "window" : "panel");
     }

@@ -415,6 +415,15 @@ TEST_F(InstallerTest, OpenWithOffersEveryTypeAndKeepsExistingDefaults) {
             L"JaskelPlayer.Media")
             << Utf8(type);
     }
+    for (const wchar_t* type : {L".m3u", L".m3u8"}) {
+        const std::wstring classes = std::wstring(L"Software\\Classes\\") + type;
+        EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, classes + L"\\OpenWithProgids", L"JaskelPlayer.Playlist"), L"")
+            << Utf8(type);
+        EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, classes + L"\\OpenWithProgids", L"JaskelPlayer.Media"), std::nullopt)
+            << Utf8(type) << ": a playlist is offered as a playlist";
+    }
+    EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, L"Software\\Classes\\JaskelPlayer.Playlist\\shell\\open\\command", L""),
+              command);
     EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, L"Software\\Classes\\.mkv", L""), kOtherDefault);
     EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, L"Software\\Classes\\.txt\\OpenWithProgids", L"JaskelPlayer.Media"),
               std::nullopt);
@@ -648,6 +657,9 @@ TEST_F(InstallerTest, UninstallRemovesFilesKeysAndThePackage) {
                           L"JaskelPlayer.Media"),
                   std::nullopt)
             << Utf8(type);
+    EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, L"Software\\Classes\\.m3u\\OpenWithProgids", L"JaskelPlayer.Playlist"),
+              std::nullopt);
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, L"Software\\Classes\\JaskelPlayer.Playlist"));
     EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, L"Software\\Classes\\.mkv", L""), kOtherDefault);
 
     // Removal is asked for every person; Wine has no package manager, so the registrar says so,
