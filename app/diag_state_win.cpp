@@ -103,7 +103,10 @@ void WriteEngineFields(JsonWriter& json) {
     json.Key("path").String(CurrentIndexValid() ? playlist[static_cast<size_t>(currentIndex)] : std::u16string());
     json.Key("sessionReady").Bool(sessionEngine && sessionEngine->ready);
     json.Key("sessionClockSec").Double(SessionClockSeconds());
-    json.Key("framesConverted").Int(sessionEngine && sessionEngine->frameSink ? sessionEngine->frameSink->ConvertedFrames() : 0);
+    const SEGrab* sink = sessionEngine ? sessionEngine->frameSink.Get() : nullptr;
+    json.Key("framesDelivered").Int(sink ? sink->DeliveredFrames() : 0);
+    json.Key("framesConverted").Int(sink ? sink->ConvertedFrames() : 0);
+    json.Key("framesDropped").Int(sink ? sink->DroppedFrames() : 0);
     json.Key("framesPainted").Int(PaintedVideoFrames());
     json.Key("webm").BeginObject();
     json.Key("scanned").Bool(engine.webm.scanned);

@@ -50,51 +50,59 @@ void SEGrab::SetAperture(const Aperture& aperture, std::size_t strideHint) {
 STDMETHODIMP SEGrab::OnProcessSample(REFGUID, DWORD, LONGLONG, LONGLONG, const BYTE* buffer, DWORD size) {
     if (buffer == nullptr)
         return S_OK;
+    ++deliveredFrames_;
     const auto layout = ChooseNv12Layout(size, strideHint_, aperture_);
     if (!layout)
         return S_OK; // a frame whose layout cannot be known is dropped; the last good one stays
-    if (!StoreFrame(buffer, *layout))
+    std::shared_ptr<VideoFrame> frame = ConvertFrame(buffer, *layout);
+    if (!frame)
         return S_OK; // no memory for the picture: this frame is skipped, playback goes on
+    Publish(std::move(frame));
     ++convertedFrames_;
     if (HWND window = videoWindow_.load())
         PostMessageW(window, WM_APP_VIDEO_FRAME, 0, 0);
     return S_OK;
 }
 
-// The size is recorded only once the buffer holds it, so a failed allocation never leaves a
-// frame size that the pixels do not match.
-bool SEGrab::StoreFrame(const BYTE* buffer, const Nv12Layout& layout) {
-    CriticalSectionLock guard(lock_);
+// Converts outside the lock, so that a paint never waits for a conversion: into the spare buffer
+// when no painter holds it any more (nobody can take a new hold on it, as only the newest frame
+// is handed out), else into a new one.
+std::shared_ptr<VideoFrame> SEGrab::ConvertFrame(const BYTE* buffer, const Nv12Layout& layout) {
+    std::shared_ptr<VideoFrame> frame = std::move(spare_);
     try {
-        pixels_.resize(static_cast<size_t>(aperture_.width) * aperture_.height * 4);
+        if (!frame || frame.use_count() != 1)
+            frame = std::make_shared<VideoFrame>();
+        frame->pixels.resize(static_cast<size_t>(aperture_.width) * aperture_.height * 4);
     } catch (const std::bad_alloc&) {
-        return false;
+        return nullptr;
     }
-    frameWidth_ = aperture_.width;
-    frameHeight_ = aperture_.height;
-    ConvertNv12ToBgra(Nv12Source{buffer, layout, aperture_, bt709_}, pixels_.data());
-    return true;
+    frame->width = aperture_.width;
+    frame->height = aperture_.height;
+    ConvertNv12ToBgra(Nv12Source{buffer, layout, aperture_, bt709_}, frame->pixels.data());
+    return frame;
+}
+
+void SEGrab::Publish(std::shared_ptr<VideoFrame> frame) {
+    {
+        CriticalSectionLock guard(lock_);
+        if (newest_ && !newestShown_)
+            ++droppedFrames_;
+        newest_.swap(frame);
+        newestShown_ = false;
+    }
+    spare_ = std::move(frame); // the replaced frame; a painter may still hold it
 }
 
 void SEGrab::DropFrame() {
     CriticalSectionLock guard(lock_);
-    std::vector<std::uint8_t>().swap(pixels_);
-    frameWidth_ = 0;
-    frameHeight_ = 0;
+    newest_.reset();
+    newestShown_ = false;
 }
 
-bool SEGrab::GetFrameSnapshot(FrameSnapshot& out) {
+std::shared_ptr<const VideoFrame> SEGrab::NewestFrame() {
     CriticalSectionLock guard(lock_);
-    if (frameWidth_ <= 0 || pixels_.empty())
-        return false;
-    try {
-        out.pixels = pixels_;
-    } catch (const std::bad_alloc&) {
-        return false; // painted black this time
-    }
-    out.width = frameWidth_;
-    out.height = frameHeight_;
-    return true;
+    newestShown_ = newestShown_ || newest_ != nullptr;
+    return newest_;
 }
 
 void ConfigureFrameSink(SEGrab* sink, IMFMediaType* mediaType) {
@@ -124,20 +132,20 @@ namespace {
 // Where the frame went; empty when there was none to draw.
 LetterboxRect DrawFrame(HDC memory, int width, int height) {
     SEGrab* sink = sessionEngine ? sessionEngine->frameSink.Get() : nullptr;
-    SEGrab::FrameSnapshot frame;
-    if (sink == nullptr || !sink->GetFrameSnapshot(frame) || frame.width <= 0 || frame.height <= 0)
+    const std::shared_ptr<const VideoFrame> frame = sink ? sink->NewestFrame() : nullptr;
+    if (!frame || frame->width <= 0 || frame->height <= 0)
         return {};
-    const LetterboxRect box = ComputeLetterbox(width, height, frame.width, frame.height);
+    const LetterboxRect box = ComputeLetterbox(width, height, frame->width, frame->height);
     BITMAPINFOHEADER header{};
     header.biSize = sizeof header;
-    header.biWidth = frame.width;
-    header.biHeight = -frame.height; // rows top-down
+    header.biWidth = frame->width;
+    header.biHeight = -frame->height; // rows top-down
     header.biPlanes = 1;
     header.biBitCount = 32;
     header.biCompression = BI_RGB;
     SetStretchBltMode(memory, COLORONCOLOR);
-    StretchDIBits(memory, box.x, box.y, box.width, box.height, 0, 0, frame.width, frame.height,
-                  frame.pixels.data(), reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS, SRCCOPY);
+    StretchDIBits(memory, box.x, box.y, box.width, box.height, 0, 0, frame->width, frame->height,
+                  frame->pixels.data(), reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS, SRCCOPY);
     ++paintedFrames;
     return box;
 }

@@ -1,14 +1,23 @@
 #pragma once
 // The session engine's video sink: the sample grabber hands every decoded NV12 frame to SEGrab,
-// which keeps the newest one converted to BGRA and tells the video window to repaint.
+// which keeps the newest one converted to BGRA and tells the video window to repaint. Frames are
+// shared, never copied: the painter holds the one it paints, and the sink converts into another
+// buffer, so a frame being painted is never written to.
 #include <windows.h>
 #include <mfidl.h>
 
 #include <atomic>
+#include <memory>
 #include <cstdint>
 #include <vector>
 
 #include "engine/video/nv12_frame.h"
+
+struct VideoFrame {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels; // BGRA, rows top-down, width * 4 bytes each
+};
 
 class SEGrab final : public IMFSampleGrabberSinkCallback {
   public:
@@ -33,31 +42,35 @@ class SEGrab final : public IMFSampleGrabberSinkCallback {
     void SetAperture(const Aperture& aperture, std::size_t strideHint = 0);
     void ClearVideoWindow() { videoWindow_.store(nullptr); }
 
-    struct FrameSnapshot {
-        int width = 0;
-        int height = 0;
-        std::vector<std::uint8_t> pixels;
-    };
-    bool GetFrameSnapshot(FrameSnapshot& out);
+    // The newest frame for painting, shared with the sink (null before the first one); it counts
+    // as shown from then on.
+    std::shared_ptr<const VideoFrame> NewestFrame();
     // Frees the picture (a closed session's sink keeps nothing large).
     void DropFrame();
 
+    long DeliveredFrames() const { return deliveredFrames_.load(); } // handed over by the decoder
     long ConvertedFrames() const { return convertedFrames_.load(); }
+    long DroppedFrames() const { return droppedFrames_.load(); } // replaced before it was shown
 
   private:
     ~SEGrab();
-    bool StoreFrame(const BYTE* buffer, const Nv12Layout& layout);
+    std::shared_ptr<VideoFrame> ConvertFrame(const BYTE* buffer, const Nv12Layout& layout);
+    void Publish(std::shared_ptr<VideoFrame> frame);
 
     std::atomic<LONG> refCount_{1};
     CRITICAL_SECTION lock_;
-    int frameWidth_ = 0;
-    int frameHeight_ = 0;
-    std::vector<std::uint8_t> pixels_;
+    std::shared_ptr<VideoFrame> newest_; // under lock_
+    bool newestShown_ = false;           // under lock_
+    // The buffer the next frame is converted into: the one the newest replaced, reused once
+    // nobody paints from it any more. Only the sample thread touches it.
+    std::shared_ptr<VideoFrame> spare_;
     Aperture aperture_;
     bool bt709_ = true;
     std::size_t strideHint_ = 0; // from the negotiated type; 0 when it names none
     std::atomic<HWND> videoWindow_;
+    std::atomic<long> deliveredFrames_{0};
     std::atomic<long> convertedFrames_{0};
+    std::atomic<long> droppedFrames_{0};
 };
 
 // Sets the sink's aperture and colour matrix from the video stream's media type (or none).

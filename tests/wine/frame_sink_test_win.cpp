@@ -90,35 +90,63 @@ TEST(FrameSink, AnswersOnlyItsInterfaces) {
 TEST(FrameSink, ConvertsKeepsTheNewestFrameAndNotifies) {
     NoticeCounter notices;
     SEGrab* sink = ConfiguredSink(notices.window);
-    SEGrab::FrameSnapshot snapshot;
-    EXPECT_FALSE(sink->GetFrameSnapshot(snapshot)) << "no frame yet";
+    EXPECT_EQ(sink->NewestFrame(), nullptr) << "no frame yet";
 
     const auto frame = WhiteFrame();
     EXPECT_EQ(
         sink->OnProcessSample(MFMediaType_Video, 0, 0, 0, frame.data(), static_cast<DWORD>(frame.size())),
         S_OK);
-    ASSERT_TRUE(sink->GetFrameSnapshot(snapshot));
-    EXPECT_EQ(snapshot.width, 32);
-    EXPECT_EQ(snapshot.height, 16);
-    ASSERT_EQ(snapshot.pixels.size(), 32u * 16 * 4);
-    EXPECT_EQ(snapshot.pixels[0], 255);
-    EXPECT_EQ(snapshot.pixels[3], 255);
+    auto shown = sink->NewestFrame();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->width, 32);
+    EXPECT_EQ(shown->height, 16);
+    ASSERT_EQ(shown->pixels.size(), 32u * 16 * 4);
+    EXPECT_EQ(shown->pixels[0], 255);
+    EXPECT_EQ(shown->pixels[3], 255);
     EXPECT_EQ(notices.Drain(), 1);
 
     // A newer frame replaces the older one: the painted picture is always the latest.
     const auto black = GreyFrame(16);
     sink->OnProcessSample(MFMediaType_Video, 0, 0, 0, black.data(), static_cast<DWORD>(black.size()));
-    ASSERT_TRUE(sink->GetFrameSnapshot(snapshot));
-    ASSERT_EQ(snapshot.pixels.size(), 32u * 16 * 4);
-    for (size_t i : {size_t{0}, size_t{1}, size_t{2}, snapshot.pixels.size() - 2})
-        EXPECT_EQ(snapshot.pixels[i], 0) << "byte " << i;
-    EXPECT_EQ(snapshot.pixels[3], 255) << "alpha stays opaque";
+    const auto newer = sink->NewestFrame();
+    ASSERT_NE(newer, nullptr);
+    ASSERT_EQ(newer->pixels.size(), 32u * 16 * 4);
+    for (size_t i : {size_t{0}, size_t{1}, size_t{2}, newer->pixels.size() - 2})
+        EXPECT_EQ(newer->pixels[i], 0) << "byte " << i;
+    EXPECT_EQ(newer->pixels[3], 255) << "alpha stays opaque";
     EXPECT_EQ(sink->ConvertedFrames(), 2);
     EXPECT_EQ(notices.Drain(), 2);
 
     sink->ClearVideoWindow();
     sink->OnProcessSample(MFMediaType_Video, 0, 0, 0, frame.data(), static_cast<DWORD>(frame.size()));
     EXPECT_EQ(notices.Drain(), 2) << "no notices once the window is cleared";
+    sink->Release();
+}
+
+// The painter reads a frame without copying it, so the sink must never convert into a frame a
+// painter still holds; frames replaced before anyone took them count as dropped.
+TEST(FrameSink, AHeldFrameIsNeverOverwrittenAndUnshownOnesCount) {
+    NoticeCounter notices;
+    SEGrab* sink = ConfiguredSink(notices.window);
+    const auto white = WhiteFrame();
+    const auto black = GreyFrame(16);
+    sink->OnProcessSample(MFMediaType_Video, 0, 0, 0, white.data(), static_cast<DWORD>(white.size()));
+    const auto held = sink->NewestFrame();
+    for (int i = 0; i < 4; ++i) {
+        const auto& next = i % 2 == 0 ? black : white;
+        sink->OnProcessSample(MFMediaType_Video, 0, 0, 0, next.data(), static_cast<DWORD>(next.size()));
+    }
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->pixels[0], 255) << "the held white frame was written over";
+    EXPECT_EQ(sink->DeliveredFrames(), 5);
+    EXPECT_EQ(sink->ConvertedFrames(), 5);
+    EXPECT_EQ(sink->DroppedFrames(), 3) << "four frames came, the painter took none of the last four but the newest";
+    EXPECT_EQ(sink->NewestFrame()->pixels[0], 255) << "the newest (white) frame";
+    sink->OnProcessSample(MFMediaType_Video, 0, 0, 0, black.data(), static_cast<DWORD>(black.size()));
+    EXPECT_EQ(sink->DroppedFrames(), 3) << "the newest had been taken";
+    sink->DropFrame();
+    EXPECT_EQ(sink->NewestFrame(), nullptr);
+    EXPECT_EQ(held->pixels[0], 255) << "dropping the sink's picture leaves a painter's frame alone";
     sink->Release();
 }
 
@@ -137,8 +165,8 @@ TEST(FrameSink, DropsFramesThatDoNotFit) {
     };
     for (const auto& d : dropped)
         EXPECT_EQ(sink->OnProcessSample(MFMediaType_Video, 0, 0, 0, d.data, d.size), S_OK) << d.name;
-    SEGrab::FrameSnapshot snapshot;
-    EXPECT_FALSE(sink->GetFrameSnapshot(snapshot));
+    EXPECT_EQ(sink->NewestFrame(), nullptr);
+    EXPECT_EQ(sink->DeliveredFrames(), 2) << "the null buffer is no frame";
     EXPECT_EQ(notices.Drain(), 0);
     sink->Release();
 }

@@ -49,8 +49,7 @@ TEST_F(PlaybackTest, SessionObjectsAreFreedWithTheSession) {
     ASSERT_TRUE(webmRecord.openedRepaired);
     const Microsoft::WRL::ComPtr<SEGrab> sink = sessionEngine->frameSink;
     CloseSession();
-    SEGrab::FrameSnapshot frame;
-    EXPECT_FALSE(sink->GetFrameSnapshot(frame)) << "a closed session's sink keeps no picture";
+    EXPECT_EQ(sink->NewestFrame(), nullptr) << "a closed session's sink keeps no picture";
     PumpMessagesFor(300);
     HANDLE alone = CreateFileW(Wide(path), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     EXPECT_NE(alone, INVALID_HANDLE_VALUE) << "no handle of the repaired file is left open";
