@@ -318,6 +318,16 @@ DWORD WINAPI OpenThread(LPVOID parameter) {
     return 0;
 }
 
+// Phones store portrait video on its side with a turn in the track header; platforms that do not
+// report it (Wine's source among them) would show it sideways.
+int VideoRotation(const std::vector<TrackInfo>& tracks) {
+    for (const TrackInfo& track : tracks) {
+        if (track.kind == TrackKind::Video)
+            return track.rotation;
+    }
+    return 0;
+}
+
 } // namespace
 
 std::vector<TrackInfo> ScannedAudioTracks(const ScanRecord& record) {
@@ -346,6 +356,9 @@ std::unique_ptr<OpenedMedia> RunOpen(const OpenJob& job) {
             ResolveMedia(*media, job);
         if (media->presentation && CountAudioStreams(media->presentation.Get()) > 1 && !Superseded(job.generation))
             media->containerTracks = ReadContainerTracks(*media);
+        if (media->presentation && !media->isEbml && !Superseded(job.generation))
+            media->videoRotation = VideoRotation(media->containerTracks.empty() ? ReadContainerTracks(*media)
+                                                                               : media->containerTracks);
         return media;
     } catch (...) {
         return nullptr; // out of memory: the open never answers and is given up in time

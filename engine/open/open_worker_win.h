@@ -39,6 +39,7 @@ struct OpenedMedia {
     Microsoft::WRL::ComPtr<IMFMediaSource> source;
     Microsoft::WRL::ComPtr<IMFPresentationDescriptor> presentation;
     std::vector<TrackInfo> containerTracks; // read from the file when the platform names no languages
+    int videoRotation = 0; // an MP4 video track's turn to show it upright
 };
 
 struct OpenJob {

@@ -83,7 +83,7 @@ HRESULT AttachVideoSink(IMFStreamDescriptor* sd, IMFMediaTypeHandler* handler, I
     ComPtr<IMFMediaType> current;
     if (handler)
         handler->GetCurrentMediaType(&current);
-    ConfigureFrameSink(sessionEngine->frameSink.Get(), current.Get());
+    ConfigureFrameSink(sessionEngine->frameSink.Get(), current.Get(), sessionEngine->videoRotation);
     ComPtr<IMFMediaType> nv12;
     RETURN_IF_FAILED(MFCreateMediaType(&nv12));
     nv12->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video);
@@ -366,6 +366,7 @@ void OpenResolved(OpenedMedia& media) {
         return;
     }
     sessionEngine->path = media.path;
+    sessionEngine->videoRotation = media.videoRotation;
     sessionEngine->source = media.source;
     media.source.Reset(); // adopted: the worker's record no longer shuts it down
     sessionEngine->presentation = media.presentation;

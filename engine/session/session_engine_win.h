@@ -34,6 +34,7 @@ struct SessionEngine {
     std::shared_ptr<ScanRecord> scan;
     std::uint64_t keptAudioTrack = 0;
     bool resampled = false; // the audio branch converts to the renderer's format
+    int videoRotation = 0;  // the container's turn for the picture, where the platform names none
 };
 
 extern std::unique_ptr<SessionEngine> sessionEngine;

@@ -19,6 +19,7 @@ struct TrackInfo {
     bool isForced = false;
     std::uint32_t channels = 0;   // 0 unknown
     std::uint32_t sampleRate = 0; // Hz, 0 unknown
+    int rotation = 0;             // video: the clockwise turn that shows it upright (0, 90, 180, 270)
 
     bool operator==(const TrackInfo&) const = default;
 };

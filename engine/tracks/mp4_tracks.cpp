@@ -1,5 +1,7 @@
 #include "engine/tracks/mp4_tracks.h"
 
+#include "engine/video/frame_rotation.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -330,14 +332,20 @@ TrackInfo Mp4Reader::ReadTrak(const Box& trak) {
 }
 
 // The track ID follows the two times, 4 bytes each in version 0 and 8 in version 1; flag 1 marks
-// the track enabled, which writers set on the track of each kind to play first.
+// the track enabled, which writers set on the track of each kind to play first. The display
+// matrix follows the duration, the reserved words, layer, group and volume.
 void Mp4Reader::ReadTkhd(const Box& tkhd, TrackInfo& track) {
-    std::uint8_t head[4], id[4];
+    std::uint8_t head[4], id[4], matrix[20];
     if (!ReadIn(tkhd, 0, head, 4))
         return;
+    const bool wide = head[0] == 1;
     track.isDefault = (head[3] & 1) != 0;
-    if (ReadIn(tkhd, head[0] == 1 ? 20 : 12, id, 4))
+    if (ReadIn(tkhd, wide ? 20 : 12, id, 4))
         track.number = Be32(id);
+    if (ReadIn(tkhd, wide ? 52 : 40, matrix, sizeof matrix)) {
+        const auto at = [&](int i) { return static_cast<std::int32_t>(Be32(matrix + 4 * i)); };
+        track.rotation = RotationFromTrackMatrix(at(0), at(1), at(3), at(4));
+    }
 }
 
 void Mp4Reader::ReadMdia(const Box& mdia, TrakParts& parts) {

@@ -7,6 +7,7 @@
 #include "base/critical_section_win.h"
 #include "engine/engine_events_win.h"
 #include "engine/session/session_engine_win.h"
+#include "engine/video/frame_rotation.h"
 #include "engine/video/letterbox.h"
 #include "engine/video/nv12_convert.h"
 
@@ -41,9 +42,10 @@ STDMETHODIMP_(ULONG) SEGrab::Release() {
     return static_cast<ULONG>(count);
 }
 
-void SEGrab::SetAperture(const Aperture& aperture, std::size_t strideHint) {
+void SEGrab::SetAperture(const Aperture& aperture, std::size_t strideHint, int rotation) {
     aperture_ = aperture;
     strideHint_ = strideHint;
+    rotation_ = NormalizedRotation(rotation);
     bt709_ = UsesBt709(aperture);
 }
 
@@ -69,16 +71,25 @@ STDMETHODIMP SEGrab::OnProcessSample(REFGUID, DWORD, LONGLONG, LONGLONG, const B
 // is handed out), else into a new one.
 std::shared_ptr<VideoFrame> SEGrab::ConvertFrame(const BYTE* buffer, const Nv12Layout& layout) {
     std::shared_ptr<VideoFrame> frame = std::move(spare_);
+    const std::size_t bytes = static_cast<size_t>(aperture_.width) * aperture_.height * 4;
     try {
         if (!frame || frame.use_count() != 1)
             frame = std::make_shared<VideoFrame>();
-        frame->pixels.resize(static_cast<size_t>(aperture_.width) * aperture_.height * 4);
+        frame->pixels.resize(bytes);
+        if (rotation_ != 0)
+            unrotated_.resize(bytes);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    frame->width = aperture_.width;
-    frame->height = aperture_.height;
-    ConvertNv12ToBgra(Nv12Source{buffer, layout, aperture_, bt709_}, frame->pixels.data());
+    frame->width = RotatedWidth(aperture_.width, aperture_.height, rotation_);
+    frame->height = RotatedHeight(aperture_.width, aperture_.height, rotation_);
+    const Nv12Source source{buffer, layout, aperture_, bt709_};
+    if (rotation_ == 0) {
+        ConvertNv12ToBgra(source, frame->pixels.data());
+    } else {
+        ConvertNv12ToBgra(source, unrotated_.data());
+        RotateBgra(unrotated_.data(), aperture_.width, aperture_.height, rotation_, frame->pixels.data());
+    }
     return frame;
 }
 
@@ -105,11 +116,15 @@ std::shared_ptr<const VideoFrame> SEGrab::NewestFrame() {
     return newest_;
 }
 
-void ConfigureFrameSink(SEGrab* sink, IMFMediaType* mediaType) {
+void ConfigureFrameSink(SEGrab* sink, IMFMediaType* mediaType, int containerRotation) {
     std::optional<CodedSize> coded;
     std::optional<Aperture> area;
     std::size_t strideHint = 0;
+    int rotation = containerRotation;
     if (mediaType) {
+        UINT32 reported = 0; // counter-clockwise as stored: the same turn clockwise shows it upright
+        if (SUCCEEDED(mediaType->GetUINT32(MF_MT_VIDEO_ROTATION, &reported)) && NormalizedRotation(reported) != 0)
+            rotation = static_cast<int>(reported);
         UINT32 stride = 0; // a signed value stored unsigned; negative (bottom-up) gives no hint
         if (SUCCEEDED(mediaType->GetUINT32(MF_MT_DEFAULT_STRIDE, &stride)) && static_cast<INT32>(stride) > 0)
             strideHint = stride;
@@ -124,7 +139,7 @@ void ConfigureFrameSink(SEGrab* sink, IMFMediaType* mediaType) {
             area = Aperture{blob.OffsetX.value, blob.OffsetY.value, static_cast<int>(blob.Area.cx),
                             static_cast<int>(blob.Area.cy)};
     }
-    sink->SetAperture(ApertureFromMediaType(coded, area), strideHint);
+    sink->SetAperture(ApertureFromMediaType(coded, area), strideHint, rotation);
 }
 
 namespace {

@@ -39,7 +39,8 @@ class SEGrab final : public IMFSampleGrabberSinkCallback {
                                  const BYTE* buffer, DWORD size) override;
     STDMETHODIMP OnShutdown() override { return S_OK; }
 
-    void SetAperture(const Aperture& aperture, std::size_t strideHint = 0);
+    // rotation: the clockwise turn (0, 90, 180, 270) that shows the stored picture upright.
+    void SetAperture(const Aperture& aperture, std::size_t strideHint = 0, int rotation = 0);
     void ClearVideoWindow() { videoWindow_.store(nullptr); }
 
     // The newest frame for painting, shared with the sink (null before the first one); it counts
@@ -67,14 +68,17 @@ class SEGrab final : public IMFSampleGrabberSinkCallback {
     Aperture aperture_;
     bool bt709_ = true;
     std::size_t strideHint_ = 0; // from the negotiated type; 0 when it names none
+    int rotation_ = 0;
+    std::vector<std::uint8_t> unrotated_; // a turned picture's conversion; sample thread only
     std::atomic<HWND> videoWindow_;
     std::atomic<long> deliveredFrames_{0};
     std::atomic<long> convertedFrames_{0};
     std::atomic<long> droppedFrames_{0};
 };
 
-// Sets the sink's aperture and colour matrix from the video stream's media type (or none).
-void ConfigureFrameSink(SEGrab* sink, IMFMediaType* mediaType);
+// Sets the sink's aperture, colour matrix and rotation from the video stream's media type (or
+// none); the container's rotation stands in where the type names none.
+void ConfigureFrameSink(SEGrab* sink, IMFMediaType* mediaType, int containerRotation = 0);
 
 // Paints the newest frame letterboxed on black, double-buffered.
 void PaintVideoFrame(HDC dc, HWND window);

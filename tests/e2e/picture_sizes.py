@@ -10,6 +10,7 @@ Needs the session of scripts/test.sh: DISPLAY, WINEPREFIX and PULSE_SERVER."""
 import collections
 import pathlib
 import shutil
+import subprocess
 import sys
 import time
 
@@ -29,7 +30,8 @@ HEVC = ("-c:v", "libx265", "-preset", "ultrafast", "-x265-params", "log-level=er
 AAC = ("-c:a", "aac")
 OPUS = ("-c:a", "libopus")
 
-Clip = collections.namedtuple("Clip", "name width height suffix video audio halves may_refuse")
+Clip = collections.namedtuple("Clip", "name width height suffix video audio halves may_refuse rotate",
+                              defaults=(0,))
 CLIPS = [
     Clip("854x480 H.264", 854, 480, "mp4", H264, AAC, True, False),
     Clip("854x480 VP8", 854, 480, "webm", VP8, OPUS, True, False),
@@ -44,6 +46,9 @@ CLIPS = [
     Clip("720x1280 H.264 portrait", 720, 1280, "mp4", H264, AAC, True, False),
     # Whether Wine decodes HEVC depends on its GStreamer plug-ins: a refusal is accepted if said.
     Clip("1920x1080 HEVC", 1920, 1080, "mp4", HEVC, AAC, True, True),
+    # A phone's portrait video: stored 320x240 on its side with a turn in the track header, which
+    # Wine's source does not report; shown 240x320 the way ffmpeg turns it.
+    Clip("240x320 stored as 320x240 with rotate=90", 240, 320, "mp4", H264, AAC, True, False, 90),
 ]
 
 
@@ -55,6 +60,8 @@ def make_clip(clip, folder):
     """A flat-coloured picture (left and right halves in two colours) with a 48 kHz tone, alone in
     its folder so that the player's list holds it only."""
     folder.mkdir(parents=True)
+    if clip.rotate:
+        return make_turned_clip(clip, folder)
     path = folder / ("%dx%d.%s" % (clip.width, clip.height, clip.suffix))
     # lavfi's colour source rounds odd sizes down to the chroma grid; scaling gives the exact size.
     even_w, even_h = clip.width + clip.width % 2, clip.height + clip.height % 2
@@ -65,6 +72,30 @@ def make_clip(clip, folder):
     run("ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", picture, "-f", "lavfi", "-i",
         "sine=frequency=440:sample_rate=48000:duration=%s" % SECONDS, *clip.video, *clip.audio, "-ar", "48000",
         "-ac", "2", "-shortest", str(path))
+    return path
+
+
+def make_turned_clip(clip, folder):
+    """The halves stored one above the other, on the picture's side, with a turn in the track
+    header; ffmpeg's own turn of the file must show them left and right as the probes expect."""
+    stored = folder / "stored.mp4"
+    picture = "color=c=%s:s=%dx%d:r=25:d=%s,drawbox=x=0:y=ih/2:w=iw:h=ih-ih/2:color=%s:t=fill" % (
+        colour_hex(LEFT), clip.height, clip.width, SECONDS, colour_hex(RIGHT))
+    run("ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", picture, "-f", "lavfi", "-i",
+        "sine=frequency=440:sample_rate=48000:duration=%s" % SECONDS, *clip.video, *clip.audio, "-ar", "48000",
+        "-ac", "2", "-shortest", str(stored))
+    path = folder / ("%dx%d.%s" % (clip.width, clip.height, clip.suffix))
+    run("ffmpeg", "-loglevel", "error", "-y", "-i", str(stored), "-c", "copy", "-metadata:s:v:0",
+        "rotate=%d" % clip.rotate, str(path))
+    stored.unlink()
+    turned = subprocess.run(["ffmpeg", "-loglevel", "error", "-i", str(path), "-frames:v", "1", "-f", "rawvideo",
+                             "-pix_fmt", "rgb24", "-"], capture_output=True, check=True).stdout
+    pixel = lambda x, y: tuple(turned[(y * clip.width + x) * 3:(y * clip.width + x) * 3 + 3])
+    check(len(turned) == clip.width * clip.height * 3 and near(pixel(clip.width // 4, clip.height // 2), LEFT,
+                                                               TOLERANCE)
+          and near(pixel(clip.width * 3 // 4, clip.height // 2), RIGHT, TOLERANCE),
+          "%s: ffmpeg itself shows the turned clip %dx%d with the halves left and right" %
+          (clip.name, clip.width, clip.height))
     return path
 
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/video/letterbox.h"
+#include "engine/video/frame_rotation.h"
 #include "engine/video/nv12_convert.h"
 
 namespace {
@@ -408,3 +409,34 @@ TEST(Letterbox, Geometry) {
 }
 
 } // namespace
+
+// A 3x2 picture whose pixels are numbered 0..5 row by row, turned each way: what ends up where.
+TEST(FrameRotation, TurnsAPictureUpright) {
+    const int width = 3, height = 2;
+    std::vector<std::uint8_t> picture(width * height * 4);
+    for (int i = 0; i < width * height; ++i)
+        picture[i * 4] = static_cast<std::uint8_t>(i);
+    const struct {
+        int degrees;
+        std::vector<int> expected; // the source pixel numbers, rows of the turned picture
+    } cases[] = {
+        {90, {3, 0, 4, 1, 5, 2}},
+        {180, {5, 4, 3, 2, 1, 0}},
+        {270, {2, 5, 1, 4, 0, 3}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> turned(picture.size(), 0xEE);
+        RotateBgra(picture.data(), width, height, c.degrees, turned.data());
+        std::vector<int> got;
+        for (std::size_t i = 0; i < turned.size(); i += 4)
+            got.push_back(turned[i]);
+        EXPECT_EQ(got, c.expected) << c.degrees;
+        EXPECT_EQ(RotatedWidth(width, height, c.degrees), c.degrees == 180 ? 3 : 2);
+    }
+    const struct {
+        long long degrees;
+        int normalized;
+    } turns[] = {{0, 0}, {90, 90}, {-90, 270}, {450, 90}, {180, 180}, {45, 0}, {720, 0}, {-1, 0}};
+    for (const auto& t : turns)
+        EXPECT_EQ(NormalizedRotation(t.degrees), t.normalized) << t.degrees;
+}

@@ -2,6 +2,8 @@
 // track for the interface language, and the cleaning every stored text goes through.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <cstring>
 #include <limits>
 #include <string>
@@ -88,13 +90,22 @@ struct TrakSpec {
     Bytes mdiaExtra;   // e.g. an elng box
     Bytes trakExtra;   // e.g. a udta box
     Bytes tablesExtra; // after stsd in stbl
+    // The display matrix's a, b, c, d in 16.16 fixed point (u, v, x, y, w as writers leave them).
+    std::array<std::int32_t, 4> matrix{0x10000, 0, 0, 0x10000};
 };
+
+Bytes DisplayMatrix(const std::array<std::int32_t, 4>& m) {
+    const auto word = [](std::int32_t v) { return BigEndian(static_cast<std::uint32_t>(v), 4); };
+    return Cat({word(m[0]), word(m[1]), word(0), word(m[2]), word(m[3]), word(0), word(0), word(0),
+                word(0x40000000)});
+}
 
 Bytes Trak(const TrakSpec& t) {
     const bool v1 = t.version == 1;
     const Bytes tkhd =
         FullBox("tkhd", t.version, t.enabled ? 3 : 2,
-                Cat({Zeros(v1 ? 16 : 8), BigEndian(t.id, 4), Zeros(4), Zeros(v1 ? 8 : 4), Zeros(60)}));
+                Cat({Zeros(v1 ? 16 : 8), BigEndian(t.id, 4), Zeros(4), Zeros(v1 ? 8 : 4), Zeros(16),
+                     DisplayMatrix(t.matrix), Zeros(8)}));
     const Bytes mdhd = FullBox("mdhd", t.version, 0,
                                Cat({Zeros(v1 ? 16 : 8), BigEndian(48000, 4), Zeros(v1 ? 8 : 4),
                                     BigEndian(t.language, 2), Zeros(2)}));
@@ -258,6 +269,37 @@ TEST(Mp4Tracks, HandlersGiveKinds) {
         if (c.kind != TrackKind::Audio) {
             EXPECT_EQ(read.tracks[0].channels, 0u) << c.handler << ": only audio entries have channels";
         }
+    }
+}
+
+// Phone videos are stored on their side with a turn in the track header's matrix; the turn is
+// read the way ffmpeg reads it (its autorotation is what the whole-player test compares with).
+TEST(Mp4Tracks, VideoRotationFromTheDisplayMatrix) {
+    constexpr std::int32_t one = 0x10000;
+    const struct {
+        const char* name;
+        std::array<std::int32_t, 4> matrix;
+        std::uint8_t version;
+        int rotation;
+    } cases[] = {
+        {"identity", {one, 0, 0, one}, 0, 0},
+        {"a quarter turn clockwise", {0, one, -one, 0}, 0, 90},
+        {"half a turn", {-one, 0, 0, -one}, 0, 180},
+        {"ffmpeg's rotate=90 tag", {0, -one, one, 0}, 0, 270},
+        {"version 1 header", {0, one, -one, 0}, 1, 90},
+        {"a mirror is not a turn", {-one, 0, 0, one}, 0, 0},
+        {"scaled, not a plain turn", {0, 2 * one, -2 * one, 0}, 0, 0},
+        {"all zero", {0, 0, 0, 0}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        TrakSpec t;
+        t.handler = "vide";
+        t.entry = Box("avc1", Zeros(78));
+        t.matrix = c.matrix;
+        t.version = c.version;
+        const ReadResult read = Read(Cat({kFtyp, Moov({Trak(t)})}));
+        ASSERT_EQ(read.tracks.size(), 1u) << c.name;
+        EXPECT_EQ(read.tracks[0].rotation, c.rotation) << c.name;
     }
 }
 
