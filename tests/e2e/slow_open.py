@@ -142,6 +142,8 @@ def escape_closes_while_a_read_waits(player, share):
 
 
 def main():
+    # A run that was killed leaves its share mounted; a second run starts from a clean folder.
+    subprocess.run(["fusermount3", "-u", "-z", str(WORK / "share")], capture_output=True)
     shutil.rmtree(WORK, ignore_errors=True)
     media = WORK / "media"
     media.mkdir(parents=True)
