@@ -107,6 +107,11 @@ void WriteEngineFields(JsonWriter& json) {
     json.Key("framesDelivered").Int(sink ? sink->DeliveredFrames() : 0);
     json.Key("framesConverted").Int(sink ? sink->ConvertedFrames() : 0);
     json.Key("framesDropped").Int(sink ? sink->DroppedFrames() : 0);
+    const std::uint64_t converted = sink ? sink->ConvertedSize() : 0;
+    json.Key("frameWidth").Int(static_cast<std::int64_t>(converted >> 32)); // as last converted
+    json.Key("frameHeight").Int(static_cast<std::int64_t>(converted & 0xFFFFFFFFu));
+    json.Key("displayChangedAtFrame").Int(sink ? sink->DisplayChangedAtFrame() : 0);
+    json.Key("displayUsedFromFrame").Int(sink ? sink->DisplayUsedFromFrame() : 0);
     json.Key("framesPainted").Int(PaintedVideoFrames());
     json.Key("webm").BeginObject();
     json.Key("scanned").Bool(engine.webm.scanned);

@@ -69,9 +69,50 @@ STDMETHODIMP SEGrab::OnProcessSample(REFGUID, DWORD, LONGLONG, LONGLONG, const B
 // Converts outside the lock, so that a paint never waits for a conversion: into the spare buffer
 // when no painter holds it any more (nobody can take a new hold on it, as only the newest frame
 // is handed out), else into a new one.
+void SEGrab::SetDisplaySize(int width, int height) {
+    const auto packed = width > 0 && height > 0
+                            ? (static_cast<std::uint64_t>(width) << 32) | static_cast<std::uint32_t>(height)
+                            : 0;
+    if (displaySize_.exchange(packed) != packed)
+        displayChangedAt_.store(convertedFrames_.load());
+}
+
+namespace {
+
+struct FrameSize {
+    int width = 0;
+    int height = 0;
+};
+
+// The size to convert at: the painted size where the picture is shown smaller than its own in
+// both directions (shrinking while converting costs less and keeps fine lines from breaking up),
+// else its own size, which the painter then stretches.
+FrameSize ConversionSize(FrameSize upright, std::uint64_t display) {
+    const FrameSize shown{static_cast<int>(display >> 32), static_cast<int>(display & 0xFFFFFFFFu)};
+    if (shown.width <= 0 || shown.height <= 0 || shown.width > upright.width || shown.height > upright.height ||
+        (shown.width == upright.width && shown.height == upright.height))
+        return upright;
+    return shown;
+}
+
+} // namespace
+
+// Converts outside the lock, so that a paint never waits for a conversion: into the spare buffer
+// when no painter holds it any more (nobody can take a new hold on it, as only the newest frame
+// is handed out), else into a new one.
 std::shared_ptr<VideoFrame> SEGrab::ConvertFrame(const BYTE* buffer, const Nv12Layout& layout) {
+    const FrameSize upright{RotatedWidth(aperture_.width, aperture_.height, rotation_),
+                            RotatedHeight(aperture_.width, aperture_.height, rotation_)};
+    const std::uint64_t display = displaySize_.load();
+    if (display != displayInUse_) {
+        displayInUse_ = display;
+        displayUsedFrom_.store(convertedFrames_.load() + 1);
+    }
+    const FrameSize size = ConversionSize(upright, display);
+    // Converted in the stored orientation, then turned.
+    const FrameSize stored = rotation_ % 180 == 0 ? size : FrameSize{size.height, size.width};
     std::shared_ptr<VideoFrame> frame = std::move(spare_);
-    const std::size_t bytes = static_cast<size_t>(aperture_.width) * aperture_.height * 4;
+    const std::size_t bytes = static_cast<size_t>(size.width) * size.height * 4;
     try {
         if (!frame || frame.use_count() != 1)
             frame = std::make_shared<VideoFrame>();
@@ -81,15 +122,19 @@ std::shared_ptr<VideoFrame> SEGrab::ConvertFrame(const BYTE* buffer, const Nv12L
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    frame->width = RotatedWidth(aperture_.width, aperture_.height, rotation_);
-    frame->height = RotatedHeight(aperture_.width, aperture_.height, rotation_);
+    frame->width = size.width;
+    frame->height = size.height;
+    frame->sourceWidth = upright.width;
+    frame->sourceHeight = upright.height;
     const Nv12Source source{buffer, layout, aperture_, bt709_};
-    if (rotation_ == 0) {
-        ConvertNv12ToBgra(source, frame->pixels.data());
-    } else {
-        ConvertNv12ToBgra(source, unrotated_.data());
-        RotateBgra(unrotated_.data(), aperture_.width, aperture_.height, rotation_, frame->pixels.data());
-    }
+    std::uint8_t* target = rotation_ == 0 ? frame->pixels.data() : unrotated_.data();
+    if (stored.width == aperture_.width && stored.height == aperture_.height)
+        ConvertNv12ToBgra(source, target);
+    else if (!scaler_.Convert(source, stored.width, stored.height, target))
+        return nullptr;
+    if (rotation_ != 0)
+        RotateBgra(unrotated_.data(), stored.width, stored.height, rotation_, frame->pixels.data());
+    convertedSize_.store((static_cast<std::uint64_t>(size.width) << 32) | static_cast<std::uint32_t>(size.height));
     return frame;
 }
 
@@ -144,23 +189,38 @@ void ConfigureFrameSink(SEGrab* sink, IMFMediaType* mediaType, int containerRota
 
 namespace {
 
+// At the painted size the frame is copied as it is; otherwise (a frame converted before the
+// window changed, or a picture shown larger than its own size) it is stretched with the
+// averaging mode, which neither drops nor repeats whole pixels.
+void CopyFrame(HDC memory, const LetterboxRect& box, const VideoFrame& frame) {
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = frame.width;
+    header.biHeight = -frame.height; // rows top-down
+    header.biPlanes = 1;
+    header.biBitCount = 32;
+    header.biCompression = BI_RGB;
+    const auto* info = reinterpret_cast<const BITMAPINFO*>(&header);
+    if (frame.width == box.width && frame.height == box.height) {
+        SetDIBitsToDevice(memory, box.x, box.y, frame.width, frame.height, 0, 0, 0, frame.height, frame.pixels.data(),
+                          info, DIB_RGB_COLORS);
+        return;
+    }
+    SetStretchBltMode(memory, HALFTONE);
+    SetBrushOrgEx(memory, 0, 0, nullptr);
+    StretchDIBits(memory, box.x, box.y, box.width, box.height, 0, 0, frame.width, frame.height, frame.pixels.data(),
+                  info, DIB_RGB_COLORS, SRCCOPY);
+}
+
 // Where the frame went; empty when there was none to draw.
 LetterboxRect DrawFrame(HDC memory, int width, int height) {
     SEGrab* sink = sessionEngine ? sessionEngine->frameSink.Get() : nullptr;
     const std::shared_ptr<const VideoFrame> frame = sink ? sink->NewestFrame() : nullptr;
     if (!frame || frame->width <= 0 || frame->height <= 0)
         return {};
-    const LetterboxRect box = ComputeLetterbox(width, height, frame->width, frame->height);
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof header;
-    header.biWidth = frame->width;
-    header.biHeight = -frame->height; // rows top-down
-    header.biPlanes = 1;
-    header.biBitCount = 32;
-    header.biCompression = BI_RGB;
-    SetStretchBltMode(memory, COLORONCOLOR);
-    StretchDIBits(memory, box.x, box.y, box.width, box.height, 0, 0, frame->width, frame->height,
-                  frame->pixels.data(), reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS, SRCCOPY);
+    const LetterboxRect box = ComputeLetterbox(width, height, frame->sourceWidth, frame->sourceHeight);
+    sink->SetDisplaySize(box.width, box.height);
+    CopyFrame(memory, box, *frame);
     ++paintedFrames;
     return box;
 }

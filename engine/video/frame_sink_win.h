@@ -12,11 +12,14 @@
 #include <vector>
 
 #include "engine/video/nv12_frame.h"
+#include "engine/video/nv12_scale.h"
 
 struct VideoFrame {
-    int width = 0;
+    int width = 0;  // of the pixels: the size it is shown at when it was converted for the window
     int height = 0;
     std::vector<std::uint8_t> pixels; // BGRA, rows top-down, width * 4 bytes each
+    int sourceWidth = 0;  // the picture's own size (its aperture, turned upright): the letterbox's
+    int sourceHeight = 0; // proportions, whatever size the pixels were converted at
 };
 
 class SEGrab final : public IMFSampleGrabberSinkCallback {
@@ -42,6 +45,9 @@ class SEGrab final : public IMFSampleGrabberSinkCallback {
     // rotation: the clockwise turn (0, 90, 180, 270) that shows the stored picture upright.
     void SetAperture(const Aperture& aperture, std::size_t strideHint = 0, int rotation = 0);
     void ClearVideoWindow() { videoWindow_.store(nullptr); }
+    // The size the picture is painted at: frames are converted at that size when it is smaller
+    // than the picture's own (0 x 0: at their own size).
+    void SetDisplaySize(int width, int height);
 
     // The newest frame for painting, shared with the sink (null before the first one); it counts
     // as shown from then on.
@@ -52,6 +58,12 @@ class SEGrab final : public IMFSampleGrabberSinkCallback {
     long DeliveredFrames() const { return deliveredFrames_.load(); } // handed over by the decoder
     long ConvertedFrames() const { return convertedFrames_.load(); }
     long DroppedFrames() const { return droppedFrames_.load(); } // replaced before it was shown
+    // The size the last frame was converted at, packed as width << 32 | height (diagnostics).
+    std::uint64_t ConvertedSize() const { return convertedSize_.load(); }
+    // How soon a new painted size is used: the count of converted frames when the painter last
+    // named a new size, and the number of the first frame converted knowing it (diagnostics).
+    long DisplayChangedAtFrame() const { return displayChangedAt_.load(); }
+    long DisplayUsedFromFrame() const { return displayUsedFrom_.load(); }
 
   private:
     ~SEGrab();
@@ -70,10 +82,16 @@ class SEGrab final : public IMFSampleGrabberSinkCallback {
     std::size_t strideHint_ = 0; // from the negotiated type; 0 when it names none
     int rotation_ = 0;
     std::vector<std::uint8_t> unrotated_; // a turned picture's conversion; sample thread only
+    Nv12Scaler scaler_;                   // sample thread only
+    std::atomic<std::uint64_t> displaySize_{0}; // width << 32 | height, from the painter
     std::atomic<HWND> videoWindow_;
     std::atomic<long> deliveredFrames_{0};
     std::atomic<long> convertedFrames_{0};
     std::atomic<long> droppedFrames_{0};
+    std::atomic<std::uint64_t> convertedSize_{0};
+    std::atomic<long> displayChangedAt_{0};
+    std::atomic<long> displayUsedFrom_{0};
+    std::uint64_t displayInUse_ = 0; // sample thread only
 };
 
 // Sets the sink's aperture, colour matrix and rotation from the video stream's media type (or

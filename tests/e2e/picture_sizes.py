@@ -14,7 +14,7 @@ import subprocess
 import sys
 import time
 
-from e2e_support import Player, Screenshot, check, escape_closes, focus_window, near, run, run_main
+from e2e_support import Player, Screenshot, check, escape_closes, focus_window, key, near, run, run_main
 
 PLAYER, WORK = sys.argv[1], pathlib.Path(sys.argv[2])
 SECONDS = 2.4  # each clip's length
@@ -201,11 +201,56 @@ def play_clip(clip, index):
         escape_closes(player, "%s: Escape closes the player with 0" % clip.name)
 
 
+def region(shot, left, top, size=40):
+    return [v for y in range(top, top + size) for x in range(left, left + size) for v in shot.pixel(x, y)]
+
+
+def fine_lines_average_when_shrunk():
+    """One-pixel black and white lines (lossless H.264, 1280x720) shown smaller than their own size
+    average to grey instead of breaking up into stripes; in full screen (1280x800) they are shown
+    at their own size, converted so from the first frame after the change, and stay crisp."""
+    folder = WORK / "lines"
+    folder.mkdir(parents=True)
+    path = folder / "lines.mp4"
+    run("ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+        "color=c=black:s=1280x720:r=25:d=10,format=yuv420p,geq=lum='if(mod(X,2),235,16)':cb=128:cr=128",
+        "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=10", "-c:v", "libx264", "-qp", "0",
+        "-pix_fmt", "yuv420p", *AAC, "-shortest", str(path))
+    diag = WORK / "diag-lines"
+    diag.mkdir()
+    player = Player(PLAYER, path, diag)
+    s = player.wait(lambda s: s.get("framesPainted", 0) > 5 and "windows" in s, 20)
+    focus_window("lines.mp4 - Jaskel Player")
+    (vx, vy, vw, vh), (px, py, pw, ph) = picture_rect(s, Clip("lines", 1280, 720, "", (), (), False, False))
+    shot = Screenshot(WORK / "lines-small.ppm")
+    values = region(shot, int(px + pw / 2) - 20, int(py + ph / 2) - 20)
+    check(s.get("frameWidth") == round(pw) and s.get("frameHeight") == round(ph),
+          "lines: converted at the painted size %dx%d (%sx%s)" % (pw, ph, s.get("frameWidth"), s.get("frameHeight")))
+    check(max(values) - min(values) <= 6 and abs(sum(values) / len(values) - 128) < 10,
+          "lines: shrunk, they show as flat grey (levels %d to %d)" % (min(values), max(values)))
+    key("f")
+    s = player.wait(lambda s: s.get("isFullscreen") and s.get("frameWidth") == 1280, 5)
+    later = s.get("displayUsedFromFrame", 0) - s.get("displayChangedAtFrame", 0)
+    check(s.get("frameWidth") == 1280 and s.get("frameHeight") == 720 and 0 < later <= 1,
+          "lines: in full screen the next frame is converted at 1280x720 (%sx%s, frame %d after the change)" %
+          (s.get("frameWidth"), s.get("frameHeight"), later))
+    time.sleep(0.3)
+    s = player.state()
+    main, video = s["windows"]["main"], s["windows"]["video"]
+    top = main["y"] + video["y"] + (video["height"] - 720) // 2
+    values = region(Screenshot(WORK / "lines-full.ppm"), main["x"] + video["x"] + 600, top + 340)
+    check(min(values) < 20 and max(values) > 235, "lines: at their own size they stay crisp (levels %d to %d)" %
+          (min(values), max(values)))
+    key("Escape")
+    escape_closes(player, "lines: Escape leaves full screen, and again closes the player")
+
+
 def main():
     shutil.rmtree(WORK, ignore_errors=True)
     WORK.mkdir(parents=True)
     for index, clip in enumerate(CLIPS):
         play_clip(clip, index)
+    fine_lines_average_when_shrunk()
 
 
 if __name__ == "__main__":

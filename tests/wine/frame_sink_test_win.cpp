@@ -150,6 +150,39 @@ TEST(FrameSink, AHeldFrameIsNeverOverwrittenAndUnshownOnesCount) {
     sink->Release();
 }
 
+// A picture painted smaller than its own size is converted at the painted size; the letterbox
+// keeps the picture's own proportions whatever size the pixels have.
+TEST(FrameSink, ConvertsAtThePaintedSizeOnlyWhenSmaller) {
+    NoticeCounter notices;
+    SEGrab* sink = ConfiguredSink(notices.window);
+    const auto white = WhiteFrame();
+    const struct {
+        int displayWidth, displayHeight;
+        int width, height;
+    } cases[] = {
+        {16, 8, 16, 8},   // half the size
+        {31, 15, 31, 15}, // just smaller
+        {64, 32, 32, 16}, // larger: converted at its own size and stretched by the painter
+        {20, 40, 32, 16}, // taller than the picture: its own size
+        {0, 0, 32, 16},   // nothing painted yet
+        {32, 16, 32, 16},
+    };
+    for (const auto& c : cases) {
+        sink->SetDisplaySize(c.displayWidth, c.displayHeight);
+        sink->OnProcessSample(MFMediaType_Video, 0, 0, 0, white.data(), static_cast<DWORD>(white.size()));
+        const auto frame = sink->NewestFrame();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->width, c.width) << c.displayWidth << "x" << c.displayHeight;
+        EXPECT_EQ(frame->height, c.height) << c.displayWidth << "x" << c.displayHeight;
+        EXPECT_EQ(frame->sourceWidth, 32);
+        EXPECT_EQ(frame->sourceHeight, 16);
+        ASSERT_EQ(frame->pixels.size(), static_cast<size_t>(c.width) * c.height * 4);
+        EXPECT_EQ(frame->pixels[frame->pixels.size() - 4], 255) << "a white picture stays white";
+        EXPECT_EQ(sink->ConvertedSize(), (static_cast<std::uint64_t>(c.width) << 32) | static_cast<std::uint32_t>(c.height));
+    }
+    sink->Release();
+}
+
 TEST(FrameSink, DropsFramesThatDoNotFit) {
     NoticeCounter notices;
     SEGrab* sink = ConfiguredSink(notices.window);
