@@ -29,8 +29,25 @@ void SendHandoff(HWND target, const std::vector<std::u16string>& files) {
                         kHandoffTimeoutMs, &result);
 }
 
+// A relative path means this process's current folder; the running player has another one, so
+// it is handed over whole ("Jaskel Player.exe film.mkv" typed in a console elsewhere). A path the
+// system cannot complete goes as it was given.
+std::u16string FullPathOf(const std::u16string& path) {
+    const auto* given = reinterpret_cast<const wchar_t*>(path.c_str());
+    const DWORD needed = GetFullPathNameW(given, 0, nullptr, nullptr);
+    if (needed == 0)
+        return path;
+    std::wstring full(needed, L'\0');
+    const DWORD written = GetFullPathNameW(given, needed, full.data(), nullptr);
+    if (written == 0 || written >= needed)
+        return path;
+    return std::u16string(reinterpret_cast<const char16_t*>(full.c_str()), written);
+}
+
 void ForwardTo(HWND target, const std::vector<std::u16string>& args) {
-    const auto files = CollectFileArguments(args);
+    auto files = CollectFileArguments(args);
+    for (std::u16string& file : files)
+        file = FullPathOf(file);
     if (IsIconic(target))
         ShowWindow(target, SW_RESTORE);
     SetForegroundWindow(target);

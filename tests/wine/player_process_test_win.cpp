@@ -154,17 +154,29 @@ TEST(PlayerProcess, SecondStartWithoutFilesActivatesTheFirstAndSendsNothing) {
     EXPECT_FALSE(IsIconic(first.Window())) << "the first window is restored";
 }
 
-TEST(PlayerProcess, SecondStartForwardsOnlyTheFilePaths) {
+std::u16string CurrentFolder() {
+    wchar_t folder[MAX_PATH] = L"";
+    const DWORD length = GetCurrentDirectoryW(MAX_PATH, folder);
+    std::u16string path(reinterpret_cast<const char16_t*>(folder), length);
+    if (!path.empty() && path.back() != u'\\')
+        path += u'\\';
+    return path;
+}
+
+// Relative paths mean the second start's own folder (it inherits this test's), which the running
+// player does not share: they arrive whole.
+TEST(PlayerProcess, SecondStartForwardsOnlyTheFilePathsMadeWhole) {
     FakeFirstInstance first;
     first.CreateWindowNow();
     ChildProcess second;
-    ASSERT_TRUE(second.Start(PlayerPath(), {L"A", L"-x", L"--lang", L"de", L"B"}));
+    ASSERT_TRUE(second.Start(PlayerPath(), {L"A", L"-x", L"--lang", L"de", L"sub\\B.mkv", L"C:\\x\\..\\C.mp4"}));
     EXPECT_EQ(second.WaitForExit(kStartTimeoutMs), 0u);
     ASSERT_EQ(first.ReceivedMessages().size(), 1u);
     const auto& got = first.ReceivedMessages().front();
     EXPECT_EQ(got.dwData, 1u);
-    EXPECT_EQ(got.cbData, 8u);
-    EXPECT_EQ(got.bytes, Utf16Bytes(std::u16string(u"A\nB\0", 4)));
+    const std::u16string here = CurrentFolder();
+    const std::u16string expected = here + u"A\n" + here + u"sub\\B.mkv\nC:\\C.mp4" + std::u16string(1, u'\0');
+    EXPECT_EQ(got.bytes, Utf16Bytes(expected));
 }
 
 TEST(PlayerProcess, NonAsciiPathsSurviveTheHandoff) {
