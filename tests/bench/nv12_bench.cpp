@@ -10,25 +10,16 @@
 #include <vector>
 
 #include "engine/video/nv12_convert.h"
+#include "tests/bench/random_nv12_frame.h"
 
 namespace {
 
 // A random frame in a buffer of 16-line coded height, as decoders hand them over.
-struct BenchFrame {
-    std::vector<std::uint8_t> buffer;
-    Nv12Source source;
+struct BenchFrame : RandomNv12Frame {
     std::vector<std::uint8_t> out;
 
-    BenchFrame(int width, int height) {
-        const std::size_t coded = (static_cast<std::size_t>(height) + 15) / 16 * 16;
-        buffer.resize(static_cast<std::size_t>(width) * coded * 3 / 2);
-        std::mt19937 random(1);
-        for (auto& b : buffer)
-            b = static_cast<std::uint8_t>(random());
-        const Aperture aperture{0, 0, width, height};
-        source = {buffer.data(), *InferNv12Layout(buffer.size(), aperture), aperture, UsesBt709(aperture)};
-        out.resize(static_cast<std::size_t>(width) * height * 4);
-    }
+    BenchFrame(int width, int height)
+        : RandomNv12Frame(width, height), out(static_cast<std::size_t>(width) * height * 4) {}
 };
 
 void BM_ConvertFrame(benchmark::State& state) {

@@ -14,28 +14,18 @@
 #include <vector>
 
 #include "engine/video/nv12_scale.h"
+#include "tests/bench/random_nv12_frame.h"
 
 namespace {
 
 constexpr int kPictureWidth = 1000;
 constexpr int kPictureHeight = 562;
 
-// A random frame in a buffer of 16-line coded height, as decoders hand them over.
-struct ScaleFrame {
-    std::vector<std::uint8_t> buffer;
-    Nv12Source source;
+struct ScaleFrame : RandomNv12Frame {
     std::vector<std::uint8_t> picture;
 
     ScaleFrame(int width, int height)
-        : picture(static_cast<std::size_t>(kPictureWidth) * kPictureHeight * 4) {
-        const std::size_t coded = (static_cast<std::size_t>(height) + 15) / 16 * 16;
-        buffer.resize(static_cast<std::size_t>(width) * coded * 3 / 2);
-        std::mt19937 random(1);
-        for (auto& b : buffer)
-            b = static_cast<std::uint8_t>(random());
-        const Aperture aperture{0, 0, width, height};
-        source = {buffer.data(), *InferNv12Layout(buffer.size(), aperture), aperture, UsesBt709(aperture)};
-    }
+        : RandomNv12Frame(width, height), picture(static_cast<std::size_t>(kPictureWidth) * kPictureHeight * 4) {}
 };
 
 // The scaled conversion runs AVX2 where the CPU has it, else SSE2.

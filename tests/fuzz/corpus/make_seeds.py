@@ -189,13 +189,17 @@ def sidecar_seeds():
     return {name: "\n".join(lines).encode("utf-8") for name, lines in lists.items()}
 
 
+def write_seeds(folder, files):
+    """Writes each named seed into folder (made when missing)."""
+    os.makedirs(folder, exist_ok=True)
+    for name, data in files.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+
+
 def main():
     for target, files in seeds().items():
-        folder = os.path.join(HERE, target)
-        os.makedirs(folder, exist_ok=True)
-        for name, data in files.items():
-            with open(os.path.join(folder, name), "wb") as f:
-                f.write(data)
+        write_seeds(os.path.join(HERE, target), files)
 
 
 if __name__ == "__main__":

@@ -7,27 +7,11 @@ size and a copy cut off inside a block. Run it again after changing it; the outp
 every time."""
 import os
 import struct
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-
-
-def size_varint(n):
-    length = 1
-    while length < 8 and n >= (1 << (7 * length)) - 1:
-        length += 1
-    return bytes([(0x80 >> (length - 1)) | (n >> (8 * (length - 1)))]) + n.to_bytes(length, "big")[1:]
-
-
-def el(i, payload=b""):
-    return i.to_bytes((i.bit_length() + 7) // 8, "big") + size_varint(len(payload)) + payload
-
-
-def unknown(i):
-    return i.to_bytes((i.bit_length() + 7) // 8, "big") + b"\x01\xff\xff\xff\xff\xff\xff\xff"
-
-
-def uint(i, v):
-    return el(i, v.to_bytes(max(1, (v.bit_length() + 7) // 8), "big"))
+sys.path.insert(0, os.path.dirname(HERE))
+from make_seeds import el, uint, unknown, write_seeds  # noqa: E402  the corpus's EBML writers
 
 
 def text(i, s):
@@ -117,9 +101,7 @@ def seeds():
 
 
 def main():
-    for name, data in seeds().items():
-        with open(os.path.join(HERE, name), "wb") as f:
-            f.write(data)
+    write_seeds(HERE, seeds())
 
 
 if __name__ == "__main__":

@@ -6,8 +6,11 @@ with an extended language and a titled subtitle track). Run it again after chang
 output is the same every time."""
 import os
 import struct
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+from make_seeds import write_seeds  # noqa: E402
 
 
 def box(kind, payload=b""):
@@ -84,9 +87,7 @@ def seeds():
 
 
 def main():
-    for name, data in seeds().items():
-        with open(os.path.join(HERE, name), "wb") as f:
-            f.write(data)
+    write_seeds(HERE, seeds())
 
 
 if __name__ == "__main__":
