@@ -4,6 +4,7 @@
 
 #include "app/command_line.h"
 #include "app/handoff.h"
+#include "base/file_system_win.h"
 #include "ui/main_window_win.h"
 
 namespace {
@@ -30,24 +31,11 @@ void SendHandoff(HWND target, const std::vector<std::u16string>& files) {
 }
 
 // A relative path means this process's current folder; the running player has another one, so
-// it is handed over whole ("Jaskel Player.exe film.mkv" typed in a console elsewhere). A path the
-// system cannot complete goes as it was given.
-std::u16string FullPathOf(const std::u16string& path) {
-    const auto* given = reinterpret_cast<const wchar_t*>(path.c_str());
-    const DWORD needed = GetFullPathNameW(given, 0, nullptr, nullptr);
-    if (needed == 0)
-        return path;
-    std::wstring full(needed, L'\0');
-    const DWORD written = GetFullPathNameW(given, needed, full.data(), nullptr);
-    if (written == 0 || written >= needed)
-        return path;
-    return std::u16string(reinterpret_cast<const char16_t*>(full.c_str()), written);
-}
-
+// it is handed over whole ("Jaskel Player.exe film.mkv" typed in a console elsewhere).
 void ForwardTo(HWND target, const std::vector<std::u16string>& args) {
     auto files = CollectFileArguments(args);
     for (std::u16string& file : files)
-        file = FullPathOf(file);
+        file = FullPathName(file);
     if (IsIconic(target))
         ShowWindow(target, SW_RESTORE);
     SetForegroundWindow(target);

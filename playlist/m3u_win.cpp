@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/text_decode_win.h"
+#include "base/file_system_win.h"
 #include "base/wide_win.h"
 #include "engine/engine_win.h"
 #include "i18n/i18n_win.h"
@@ -31,49 +32,6 @@ constexpr DWORD kCarriedAttributes =
 
 void ShowPlaylistMessage(const wchar_t* text, UINT icon) {
     showPlaylistMessage(playlistEvents.owner, U16(I18nText(text)), U16(I18nText(L"Jaskel Player")), icon);
-}
-
-struct PlaylistBytes {
-    std::optional<std::string> bytes;
-    bool tooLarge = false;
-};
-
-std::optional<std::string> ReadAll(HANDLE file, size_t size) {
-    std::string buffer(size, '\0');
-    DWORD got = 0;
-    if (!buffer.empty() &&
-        !(ReadFile(file, buffer.data(), static_cast<DWORD>(size), &got, nullptr) && got == size))
-        return std::nullopt;
-    return buffer;
-}
-
-PlaylistBytes ReadSmallFile(const std::u16string& path) {
-    HANDLE file = CreateFileW(Wide(ExtendedLengthPath(path)), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return {};
-    PlaylistBytes read;
-    LARGE_INTEGER size{};
-    if (GetFileSizeEx(file, &size) && size.QuadPart >= 0) {
-        read.tooLarge = static_cast<unsigned long long>(size.QuadPart) > kMaxPlaylistFileBytes;
-        if (!read.tooLarge)
-            read.bytes = ReadAll(file, static_cast<size_t>(size.QuadPart));
-    }
-    CloseHandle(file);
-    return read;
-}
-
-// Entries are joined to the playlist's folder: a relative playlist path (a command line's) is
-// made full now, so that its entries go on naming the same files whatever the current folder.
-std::u16string FullPath(const std::u16string& path) {
-    const DWORD units = GetFullPathNameW(Wide(path), 0, nullptr, nullptr);
-    if (units == 0)
-        return path;
-    std::wstring full(units, L'\0');
-    const DWORD written = GetFullPathNameW(Wide(path), units, full.data(), nullptr);
-    if (written == 0 || written >= units)
-        return path;
-    return U16(full.c_str(), written);
 }
 
 bool WriteAllAndFlush(const std::u16string& path, const std::string& text) {
@@ -132,8 +90,10 @@ bool MoveNew(const SaveFiles& files) {
 
 std::optional<std::vector<std::u16string>> ReadPlaylistFile(const std::u16string& path,
                                                             PlaylistProblems& problems) {
-    const std::u16string full = FullPath(path);
-    const PlaylistBytes read = ReadSmallFile(full);
+    // Entries are joined to the playlist's folder: a relative playlist path (a command line's) is
+    // made full now, so that its entries go on naming the same files whatever the current folder.
+    const std::u16string full = FullPathName(path);
+    const CappedFileBytes read = ReadCappedFile(ExtendedLengthPath(full), kMaxPlaylistFileBytes);
     if (!read.bytes) {
         (read.tooLarge ? problems.tooLarge : problems.unreadable) = true;
         return std::nullopt;

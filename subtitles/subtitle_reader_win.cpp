@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/ascii.h"
+#include "base/file_system_win.h"
 #include "base/path_text.h"
 #include "base/text_decode_win.h"
 #include "base/wide_win.h"
@@ -92,38 +93,11 @@ std::vector<std::u16string> ListCandidateNames(const std::u16string& folder) {
     return names;
 }
 
-struct FileBytes {
-    std::optional<std::string> bytes;
-    bool tooLarge = false;
-};
-
-FileBytes ReadWholeFile(const std::u16string& path) {
-    FileBytes read;
-    HANDLE file = CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return read;
-    LARGE_INTEGER size{};
-    if (GetFileSizeEx(file, &size) && size.QuadPart >= 0) {
-        read.tooLarge = static_cast<unsigned long long>(size.QuadPart) > kMaxTextFileBytes;
-        if (!read.tooLarge) {
-            std::string buffer(static_cast<std::size_t>(size.QuadPart), '\0');
-            DWORD got = 0;
-            if (buffer.empty() ||
-                (ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) &&
-                 got == buffer.size()))
-                read.bytes = std::move(buffer);
-        }
-    }
-    CloseHandle(file);
-    return read;
-}
-
 enum class FileOutcome { Read, Empty, TooLarge };
 
 // A subtitle file as a track; Empty when it holds nothing the player can show.
 FileOutcome ReadTrackFile(const std::u16string& path, const std::string& interfaceCode, SubtitleTrack& track) {
-    const FileBytes read = ReadWholeFile(path);
+    const CappedFileBytes read = ReadCappedFile(path, kMaxTextFileBytes);
     if (read.tooLarge)
         return FileOutcome::TooLarge;
     if (!read.bytes)
