@@ -3,6 +3,7 @@
 #include <commdlg.h>
 #include <shellapi.h>
 
+#include <array>
 #include <cmath>
 
 #include "base/ascii.h"
@@ -76,22 +77,47 @@ void TakeUserFile(SubtitleNews& news) {
     NameShownTrack();
 }
 
-HFONT CreateSubtitleFont(int height, const Cue& cue) {
-    return CreateFontW(-height, 0, 0, 0, cue.bold ? FW_BOLD : FW_SEMIBOLD, cue.italic, cue.underline, FALSE,
-                       DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
-                       DEFAULT_PITCH | FF_DONTCARE, I18nFontFace());
-}
+// The fonts of the current subtitle height, one per style, kept from paint to paint: the cues
+// are drawn with every video frame, and making a font each time cost more than drawing it.
+class SubtitleFonts {
+  public:
+    HFONT For(int height, const Cue& cue) {
+        if (height != height_)
+            Release(height);
+        const std::size_t style = (cue.bold ? 1 : 0) | (cue.italic ? 2 : 0) | (cue.underline ? 4 : 0);
+        if (fonts_[style] == nullptr)
+            fonts_[style] = CreateFontW(-height, 0, 0, 0, cue.bold ? FW_BOLD : FW_SEMIBOLD, cue.italic, cue.underline,
+                                        FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                        ANTIALIASED_QUALITY, DEFAULT_PITCH | FF_DONTCARE, I18nFontFace());
+        return fonts_[style];
+    }
+
+  private:
+    void Release(int newHeight) {
+        for (HFONT& font : fonts_) {
+            if (font)
+                DeleteObject(font);
+            font = nullptr;
+        }
+        height_ = newHeight;
+    }
+
+    std::array<HFONT, 8> fonts_{};
+    int height_ = 0;
+};
+
+SubtitleFonts subtitleFonts;
 
 // Draws one cue's wrapped lines with their bottom at bottom; the top of what it drew.
 int DrawCue(HDC dc, const Cue& cue, const SubtitlePlacement& place, int bottom) {
-    GdiObject<HFONT> font(CreateSubtitleFont(place.fontHeight, cue));
-    Selection selected(dc, font.Get());
+    Selection selected(dc, subtitleFonts.For(place.fontHeight, cue));
     UINT format = DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_NOCLIP;
     if (ReadsRightToLeft(cue.text))
         format |= DT_RTLREADING;
-    const std::wstring text(reinterpret_cast<const wchar_t*>(cue.text.data()), cue.text.size());
+    const auto* text = reinterpret_cast<const wchar_t*>(cue.text.data());
+    const int length = static_cast<int>(cue.text.size());
     RECT box{place.area.x, 0, place.area.x + place.area.width, 0};
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box, format | DT_CALCRECT);
+    DrawTextW(dc, text, length, &box, format | DT_CALCRECT);
     const int height = box.bottom - box.top;
     box.left = place.area.x;
     box.right = place.area.x + place.area.width;
@@ -105,11 +131,11 @@ int DrawCue(HDC dc, const Cue& cue, const SubtitlePlacement& place, int bottom) 
             if (dx == 0 && dy == 0)
                 continue;
             RECT shifted{box.left + dx, box.top + dy, box.right + dx, box.bottom + dy};
-            DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &shifted, format);
+            DrawTextW(dc, text, length, &shifted, format);
         }
     }
     SetTextColor(dc, kTextColour);
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box, format);
+    DrawTextW(dc, text, length, &box, format);
     return box.top;
 }
 
