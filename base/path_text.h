@@ -9,3 +9,9 @@ std::u16string WithoutTrailingSeparators(std::u16string_view path);
 
 // The part before the last "\" or "/"; empty when there is neither.
 std::u16string FolderPart(std::u16string_view path);
+
+// The part after the last "\" or "/" (the whole text when there is neither).
+std::u16string FileNamePart(std::u16string_view path);
+
+// The file name's last "." and what follows ("" when the name has no dot).
+std::u16string ExtensionPart(std::u16string_view path);

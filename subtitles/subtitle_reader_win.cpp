@@ -48,16 +48,6 @@ void PostKind(const ReadJob& job, SubtitleNews::Kind kind) {
     Post(job, std::move(news));
 }
 
-std::u16string NamePart(std::u16string_view path) {
-    const std::size_t slash = path.find_last_of(u"\\/");
-    return std::u16string(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
-}
-
-std::u16string ExtensionOf(std::u16string_view name) {
-    const std::size_t dot = name.find_last_of(u'.');
-    return dot == std::u16string_view::npos ? std::u16string() : std::u16string(name.substr(dot));
-}
-
 bool IsSubtitleFolderName(const std::u16string& name) {
     return AsciiEqualsNoCase(name, u"subs") || AsciiEqualsNoCase(name, u"subtitles");
 }
@@ -76,7 +66,7 @@ void ListFolder(const std::u16string& folder, const std::u16string& prefix, std:
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             if (subtitleFolders != nullptr && IsSubtitleFolderName(name))
                 subtitleFolders->push_back(name);
-        } else if (FormatFromExtension(ExtensionOf(name)) && names.size() < kMaxListedNames) {
+        } else if (FormatFromExtension(ExtensionPart(name)) && names.size() < kMaxListedNames) {
             names.push_back(prefix + name);
         }
     } while (FindNextFileW(find, &found));
@@ -102,11 +92,11 @@ FileOutcome ReadTrackFile(const std::u16string& path, const std::string& interfa
         return FileOutcome::TooLarge;
     if (!read.bytes)
         return FileOutcome::Empty;
-    const std::u16string extension = ExtensionOf(path);
+    const std::u16string extension = ExtensionPart(path);
     std::optional<CueList> cues = ReadSubtitleFile(*read.bytes, extension, PlatformLegacyDecoder(interfaceCode));
     if (!cues || cues->Empty())
         return FileOutcome::Empty;
-    track.file = NamePart(path);
+    track.file = FileNamePart(path);
     track.codec = SubtitleFormatName(FormatFromExtension(extension).value_or(SubtitleFormat::Srt));
     track.cues = std::make_shared<const CueList>(std::move(*cues));
     return FileOutcome::Read;
@@ -115,7 +105,7 @@ FileOutcome ReadTrackFile(const std::u16string& path, const std::string& interfa
 std::vector<SubtitleTrack> ReadSidecars(const ReadJob& job) {
     const std::u16string folder = FolderPart(job.path);
     std::vector<SubtitleTrack> tracks;
-    for (const Sidecar& sidecar : FindSidecars(NamePart(job.path), ListCandidateNames(folder))) {
+    for (const Sidecar& sidecar : FindSidecars(FileNamePart(job.path), ListCandidateNames(folder))) {
         if (job.cancel->load())
             break;
         SubtitleTrack track;

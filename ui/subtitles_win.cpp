@@ -43,14 +43,6 @@ std::vector<const Cue*> activeScratch;
 
 void ShowText(const std::wstring& text) { ShowOsd(U16(text.c_str(), text.size())); }
 
-std::u16string ExtensionOf(std::u16string_view path) {
-    const std::size_t dot = path.find_last_of(u'.');
-    const std::size_t slash = path.find_last_of(u"\\/");
-    if (dot == std::u16string_view::npos || (slash != std::u16string_view::npos && dot < slash))
-        return {};
-    return std::u16string(path.substr(dot));
-}
-
 bool CurrentItemIsVideo() {
     return engine.hasVideo && currentIndex >= 0 && currentIndex < static_cast<int>(playlist.size());
 }
@@ -267,7 +259,7 @@ void ShowLoadSubtitleDialog() {
 }
 
 bool TakeSubtitleFiles(const std::vector<std::u16string>& paths) {
-    if (paths.size() != 1 || !FormatFromExtension(ExtensionOf(paths.front())) || !CurrentItemIsVideo() || !ui.main)
+    if (paths.size() != 1 || !FormatFromExtension(ExtensionPart(paths.front())) || !CurrentItemIsVideo() || !ui.main)
         return false;
     StartUserSubtitleFile(ui.main, paths.front(), generation, I18nLangCode());
     return true;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/ascii.h"
+#include "base/path_text.h"
 #include "base/utf.h"
 
 namespace {
@@ -43,3 +44,21 @@ TEST(Ascii, FoldsOnlyAsciiLetters) {
 }
 
 } // namespace
+
+// A dot in a folder's name is no extension of the file.
+TEST(PathText, FileNameAndExtension) {
+    const struct {
+        std::u16string path, name, extension;
+    } cases[] = {
+        {u"C:\\v\\Film.en.srt", u"Film.en.srt", u".srt"},
+        {u"C:\\v.d\\film", u"film", u""},
+        {u"C:/v/a.MKV", u"a.MKV", u".MKV"},
+        {u"name.", u"name.", u"."},
+        {u"", u"", u""},
+        {u"C:\\v\\", u"", u""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FileNamePart(c.path), c.name);
+        EXPECT_EQ(ExtensionPart(c.path), c.extension);
+    }
+}
