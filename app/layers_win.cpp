@@ -77,6 +77,7 @@ void ConnectLayers() {
     engineEvents.layoutChildren = LayoutMainWindow;
     engineEvents.mediaReady = MediaReady;
     engineEvents.paintOverlay = PaintSubtitles;
+    engineEvents.overlayWanted = SubtitlesShown;
     engineEvents.mediaChanging = ResetForNewMedia;
     engineEvents.seekDragging = [] { return shell.mouseMode == 1; };
     engineEvents.endOfMedia = EndOfMedia;

@@ -30,6 +30,9 @@ struct EngineEvents {
     // Draws over the picture just painted (its rectangle in the video window), before it is
     // shown: the subtitles.
     std::function<void(HDC dc, const RECT& picture)> paintOverlay;
+    // Whether the overlay may draw anything at all (subtitles are on). Without one, frames are
+    // drawn straight into the window, which saves a whole-window copy per frame.
+    std::function<bool()> overlayWanted;
     // A short message for the on-screen display (a refused seek).
     std::function<void(const std::u16string& text)> showOsd;
 };

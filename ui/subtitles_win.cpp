@@ -296,6 +296,8 @@ HMENU BuildSubtitleMenu(int offCommand, int firstTrackCommand, int maxTracks, in
     return menu;
 }
 
+bool SubtitlesShown() { return tracks.Active() >= 0; }
+
 void PaintSubtitles(HDC dc, const RECT& picture) {
     if (tracks.Active() < 0) {
         NoteShownText({});

@@ -38,6 +38,8 @@ HMENU BuildSubtitleMenu(int offCommand, int firstTrackCommand, int maxTracks, in
 
 // Draws the cues at the current position over the picture (its rectangle in the video window).
 void PaintSubtitles(HDC dc, const RECT& picture);
+// Whether a subtitle track is chosen, so that PaintSubtitles may draw.
+bool SubtitlesShown();
 
 std::u16string SubtitleTrackLabel(int index);
 const SubtitleTracks& CurrentSubtitles();

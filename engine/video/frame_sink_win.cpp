@@ -213,37 +213,63 @@ void CopyFrame(HDC memory, const LetterboxRect& box, const VideoFrame& frame) {
 }
 
 // Where the frame went; empty when there was none to draw.
-LetterboxRect DrawFrame(HDC memory, int width, int height) {
+LetterboxRect DrawFrame(HDC dc, int width, int height) {
     SEGrab* sink = sessionEngine ? sessionEngine->frameSink.Get() : nullptr;
     const std::shared_ptr<const VideoFrame> frame = sink ? sink->NewestFrame() : nullptr;
     if (!frame || frame->width <= 0 || frame->height <= 0)
         return {};
     const LetterboxRect box = ComputeLetterbox(width, height, frame->sourceWidth, frame->sourceHeight);
     sink->SetDisplaySize(box.width, box.height);
-    CopyFrame(memory, box, *frame);
+    CopyFrame(dc, box, *frame);
     ++paintedFrames;
     return box;
 }
 
+void FillBars(HDC dc, int width, int height, const LetterboxRect& box) {
+    const auto black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    for (const LetterboxRect& bar : BarsAround(width, height, box)) {
+        const RECT r{bar.x, bar.y, bar.x + bar.width, bar.y + bar.height};
+        FillRect(dc, &r, black);
+    }
+}
+
+void PaintOverlay(HDC dc, const LetterboxRect& box) {
+    if (box.width > 0 && box.height > 0 && engineEvents.paintOverlay)
+        engineEvents.paintOverlay(dc, RECT{box.x, box.y, box.x + box.width, box.y + box.height});
+}
+
+// With something drawn over the picture, the frame and the overlay are put together off screen
+// and shown at once, so that the overlay never flashes.
+void PaintThroughBackBuffer(HDC dc, int width, int height) {
+    HDC memory = CreateCompatibleDC(dc);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    const RECT whole{0, 0, width, height};
+    FillRect(memory, &whole, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    PaintOverlay(memory, DrawFrame(memory, width, height));
+    BitBlt(dc, 0, 0, width, height, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+}
+
 } // namespace
 
+// Without an overlay the frame goes straight into the window and only the bars around it are
+// painted black: the picture is never blanked between frames, so nothing flickers.
 void PaintVideoFrame(HDC dc, HWND window) {
     RECT client{};
     GetClientRect(window, &client);
     const int width = client.right, height = client.bottom;
     if (width <= 0 || height <= 0)
         return;
-    HDC memory = CreateCompatibleDC(dc);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    FillRect(memory, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    const LetterboxRect box = DrawFrame(memory, width, height);
-    if (box.width > 0 && box.height > 0 && engineEvents.paintOverlay)
-        engineEvents.paintOverlay(memory, RECT{box.x, box.y, box.x + box.width, box.y + box.height});
-    BitBlt(dc, 0, 0, width, height, memory, 0, 0, SRCCOPY);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
+    if (engineEvents.overlayWanted && engineEvents.overlayWanted()) {
+        PaintThroughBackBuffer(dc, width, height);
+        return;
+    }
+    const LetterboxRect box = DrawFrame(dc, width, height);
+    FillBars(dc, width, height, box);
+    PaintOverlay(dc, box); // draws nothing, but keeps the overlay's idea of what is shown current
 }
 
 long PaintedVideoFrames() { return paintedFrames.load(); }

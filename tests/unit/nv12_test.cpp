@@ -408,6 +408,38 @@ TEST(Letterbox, Geometry) {
         EXPECT_EQ(ComputeLetterbox(c.ww, c.wh, c.fw, c.fh), c.expected) << c.name;
 }
 
+// The bars and the picture together cover every pixel of the window exactly once, so painting the
+// bars around the picture leaves nothing unpainted and paints nothing twice.
+TEST(Letterbox, BarsAndPictureTileTheWindow) {
+    const struct {
+        const char* name;
+        int ww, wh;
+        LetterboxRect box;
+        std::size_t bars;
+    } cases[] = {
+        {"bars left and right", 100, 40, ComputeLetterbox(100, 40, 1920, 1080), 2},
+        {"bars top and bottom", 64, 90, ComputeLetterbox(64, 90, 1920, 1080), 2},
+        {"odd leftover: the wider bar on the right", 101, 40, ComputeLetterbox(101, 40, 1920, 1080), 2},
+        {"picture fills the window", 128, 72, ComputeLetterbox(128, 72, 1920, 1080), 0},
+        {"no picture: one bar is the window", 50, 30, {}, 1},
+        {"a box in the middle: four bars", 50, 30, {10, 5, 20, 10}, 4},
+        {"a box reaching past the window", 50, 30, {-5, -5, 100, 100}, 0},
+    };
+    for (const auto& c : cases) {
+        const std::vector<LetterboxRect> bars = BarsAround(c.ww, c.wh, c.box);
+        EXPECT_EQ(bars.size(), c.bars) << c.name;
+        std::vector<int> covered(static_cast<std::size_t>(c.ww * c.wh), 0);
+        std::vector<LetterboxRect> parts = bars;
+        parts.push_back(c.box);
+        for (const LetterboxRect& r : parts)
+            for (int y = std::max(r.y, 0); y < std::min(r.y + r.height, c.wh); ++y)
+                for (int x = std::max(r.x, 0); x < std::min(r.x + r.width, c.ww); ++x)
+                    ++covered[static_cast<std::size_t>(y * c.ww + x)];
+        EXPECT_EQ(std::count(covered.begin(), covered.end(), 1), c.ww * c.wh) << c.name;
+    }
+    EXPECT_TRUE(BarsAround(0, 30, {}).empty());
+}
+
 } // namespace
 
 // A 3x2 picture whose pixels are numbered 0..5 row by row, turned each way: what ends up where.
