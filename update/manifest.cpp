@@ -13,11 +13,39 @@ namespace {
 
 constexpr std::size_t kSignatureBytes = 64;
 
-// What the body yields: "v" seen, and the entry for the asked app if there was one.
+// What the body yields: "v" seen, the signed times and key id if given, and the entry for the
+// asked app if there was one.
 struct BodyScan {
     bool versionSeen = false;
+    std::optional<std::int64_t> issued;
+    std::optional<std::int64_t> expires;
+    std::optional<std::string> keyId;
     std::optional<UpdJsonEntry> entry;
 };
+
+// A signed time: a positive integer, given once.
+bool ReadTime(UpdJsonReader& reader, std::optional<std::int64_t>& out) {
+    std::int64_t value = 0;
+    if (out || !reader.PeekNumberStart() || !reader.ReadInteger(value) || value <= 0)
+        return false;
+    out = value;
+    return true;
+}
+
+bool ReadKeyId(UpdJsonReader& reader, std::optional<std::string>& out) {
+    std::string id;
+    if (out || !reader.ReadString(id) || !UpdKeyIdIsValid(id))
+        return false;
+    out = std::move(id);
+    return true;
+}
+
+// The three travel together, and a manifest is valid from the time it was issued on.
+bool SignedTimesAreConsistent(const BodyScan& scan) {
+    const bool any = scan.issued || scan.expires || scan.keyId;
+    const bool all = scan.issued && scan.expires && scan.keyId;
+    return !any || (all && *scan.issued <= *scan.expires);
+}
 
 // Signature bytes from the first line, or nullopt when size, magic, line end or encoding is wrong.
 // bodyStart is set to the first byte after the line feed.
@@ -80,6 +108,12 @@ bool ReadTopMember(UpdJsonReader& reader, std::string_view appName, BodyScan& sc
     }
     if (name == "apps")
         return ReadApps(reader, appName, scan);
+    if (name == "issued")
+        return ReadTime(reader, scan.issued);
+    if (name == "expires")
+        return ReadTime(reader, scan.expires);
+    if (name == "key_id")
+        return ReadKeyId(reader, scan.keyId);
     return reader.SkipValue(1);
 }
 
@@ -152,9 +186,21 @@ const char* UpdResultName(int result) {
         return "no-app";
     case 5:
         return "bad-entry";
+    case 6:
+        return "unknown-key";
     default:
         return "?";
     }
+}
+
+bool UpdKeyIdIsValid(std::string_view id) {
+    if (id.empty() || id.size() > kUpdMaxKeyIdBytes)
+        return false;
+    for (const char c : id) {
+        if (!IsAsciiAlnum(c) && c != '-' && c != '_' && c != '.')
+            return false;
+    }
+    return true;
 }
 
 bool IsMacApp(std::string_view appName) {
@@ -187,11 +233,51 @@ UpdManifestResult ParseUpdManifest(std::string_view text, const UpdPublicKey& pu
     return ParseUpdManifestBody(body, appName, out);
 }
 
+namespace {
+
+// The key id an unverified body names, only to word a refusal; empty when it names none readably.
+std::string ClaimedKeyId(std::string_view body) {
+    BodyScan scan;
+    ScanBody(body, "", scan);
+    return scan.keyId.value_or(std::string());
+}
+
+bool RingHasId(std::span<const UpdKey> keys, std::string_view id) {
+    return std::any_of(keys.begin(), keys.end(), [id](const UpdKey& k) { return k.id == id; });
+}
+
+} // namespace
+
+UpdManifestResult ParseUpdManifest(std::string_view text, std::span<const UpdKey> keys, std::string_view appName,
+                                   UpdManifestEntry& out) {
+    out = {};
+    std::size_t bodyStart = 0;
+    const auto signature = ReadSignatureLine(text, bodyStart);
+    if (!signature)
+        return UpdManifestResult::BadFormat;
+    const std::string_view body = text.substr(bodyStart);
+    const std::span<const std::uint8_t, 64> signatureBytes(signature->data(), 64);
+    const auto signer = std::find_if(keys.begin(), keys.end(), [&](const UpdKey& k) {
+        return VerifyEd25519(signatureBytes, k.key, body);
+    });
+    if (signer == keys.end()) {
+        const std::string claimed = ClaimedKeyId(body);
+        return !claimed.empty() && !RingHasId(keys, claimed) ? UpdManifestResult::UnknownKey
+                                                             : UpdManifestResult::BadManifestSig;
+    }
+    const UpdManifestResult result = ParseUpdManifestBody(body, appName, out);
+    if (result == UpdManifestResult::Ok && out.HasSignedTimes() && out.keyId != signer->id) {
+        out = {};
+        return UpdManifestResult::BadManifestSig; // signed by one key, claiming another
+    }
+    return result;
+}
+
 UpdManifestResult ParseUpdManifestBody(std::string_view body, std::string_view appName,
                                        UpdManifestEntry& out) {
     out = {};
     BodyScan scan;
-    if (!ScanBody(body, appName, scan) || !scan.versionSeen)
+    if (!ScanBody(body, appName, scan) || !scan.versionSeen || !SignedTimesAreConsistent(scan))
         return UpdManifestResult::BadJson;
     if (!scan.entry)
         return UpdManifestResult::NoApp;
@@ -201,6 +287,9 @@ UpdManifestResult ParseUpdManifestBody(std::string_view body, std::string_view a
         entry.size = it->second;
     if (!UpdEntryIsValid(entry, appName))
         return UpdManifestResult::BadEntry;
+    entry.issued = scan.issued.value_or(0);
+    entry.expires = scan.expires.value_or(0);
+    entry.keyId = scan.keyId.value_or(std::string());
     out = std::move(entry);
     return UpdManifestResult::Ok;
 }

@@ -44,6 +44,37 @@ bool ParseUpdSecretKeyFile(std::string_view text, UpdSecretSeed& out) {
     return ok;
 }
 
+bool ParseUpdSecretKeyFile(std::string_view text, UpdSecretSeed& out, std::string& keyId) {
+    keyId.clear();
+    const std::size_t space = text.find(' ');
+    if (space == std::string_view::npos)
+        return ParseUpdSecretKeyFile(text, out);
+    const std::string_view id = text.substr(0, space);
+    if (!UpdKeyIdIsValid(id) || !ParseUpdSecretKeyFile(text.substr(space + 1), out))
+        return false;
+    keyId = id;
+    return true;
+}
+
+std::optional<std::string> AddUpdSignedTimes(std::string_view body, std::int64_t issued, std::int64_t expires,
+                                             std::string_view keyId) {
+    const std::size_t open = body.find_first_not_of(" \t\r\n");
+    if (open == std::string_view::npos || body[open] != '{' || !UpdKeyIdIsValid(keyId) || issued <= 0 ||
+        issued > expires)
+        return std::nullopt;
+    for (const char* name : {"\"issued\"", "\"expires\"", "\"key_id\""}) {
+        if (body.find(name) != std::string_view::npos)
+            return std::nullopt;
+    }
+    const std::size_t next = body.find_first_not_of(" \t\r\n", open + 1);
+    const bool empty = next != std::string_view::npos && body[next] == '}';
+    std::string text(body.substr(0, open + 1));
+    text += "\"issued\": " + std::to_string(issued) + ", \"expires\": " + std::to_string(expires) +
+            ", \"key_id\": \"" + std::string(keyId) + "\"" + (empty ? "" : ", ");
+    text += body.substr(open + 1);
+    return text;
+}
+
 UpdPublicKey UpdPublicKeyOf(const UpdSecretSeed& seed) {
     const KeyPair pair(seed);
     UpdPublicKey key;

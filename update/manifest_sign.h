@@ -5,6 +5,7 @@
 // a final LF or CR LF is allowed.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,15 @@
 using UpdSecretSeed = std::array<std::uint8_t, 32>;
 
 bool ParseUpdSecretKeyFile(std::string_view text, UpdSecretSeed& out);
+// The same for a file that may name its key id first: "ID BASE64" (one space); keyId is empty for a
+// file of the plain form.
+bool ParseUpdSecretKeyFile(std::string_view text, UpdSecretSeed& out, std::string& keyId);
+
+// The body with the signed times and key id put first into its top-level object:
+// {"issued": I, "expires": E, "key_id": "ID", ...the body's own members}. nullopt when the body is
+// not an object, already names one of them, the id is not a valid key id, or issued > expires.
+std::optional<std::string> AddUpdSignedTimes(std::string_view body, std::int64_t issued, std::int64_t expires,
+                                             std::string_view keyId);
 UpdPublicKey UpdPublicKeyOf(const UpdSecretSeed& seed);
 std::array<std::uint8_t, 64> SignEd25519(const UpdSecretSeed& seed, std::string_view message);
 

@@ -94,29 +94,47 @@ TEST(UpdProgress, NumbersForTheStatusLine) {
     EXPECT_GT(slow.secondsLeft, 0) << "a huge estimate stays a positive int";
 }
 
-// The player is linked with the release endpoint, and it carries exactly these texts.
+// The player is linked with the release endpoint, and it carries exactly these keys and pins:
+// the key in use first, then the next one, each readable.
 TEST(UpdEndpoint, ReleaseValues) {
     EXPECT_EQ(&CompiledUpdEndpoint(), &kReleaseUpdEndpoint);
     EXPECT_EQ(kReleaseUpdEndpoint.host, "jaskel.net");
-    EXPECT_EQ(kReleaseUpdEndpoint.publicKeyBase64, "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=");
+    ASSERT_EQ(kReleaseUpdEndpoint.keys.size(), 2u);
+    EXPECT_EQ(kReleaseUpdEndpoint.keys[0].id, "jk-2026");
+    EXPECT_EQ(kReleaseUpdEndpoint.keys[0].base64, "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=");
     UpdPublicKey key{};
-    ASSERT_TRUE(DecodeUpdPublicKey(kReleaseUpdEndpoint.publicKeyBase64, key));
+    ASSERT_TRUE(DecodeUpdPublicKey(kReleaseUpdEndpoint.keys[0].base64, key));
     for (std::size_t i = 0; i < key.size(); ++i)
         EXPECT_EQ(key[i], i);
+    for (const UpdEndpoint* endpoint : {&kReleaseUpdEndpoint, &kTestUpdEndpoint}) {
+        for (const UpdKeyText& k : endpoint->keys) {
+            EXPECT_TRUE(UpdKeyIdIsValid(k.id)) << k.id;
+            EXPECT_TRUE(DecodeUpdPublicKey(k.base64, key)) << k.id;
+        }
+        EXPECT_NE(endpoint->keys[0].id, endpoint->keys[1].id);
+        ASSERT_EQ(endpoint->publisherKeyPins.size(), 2u);
+        for (const std::string_view pin : endpoint->publisherKeyPins)
+            EXPECT_EQ(pin.find_first_not_of("0123456789abcdef"), std::string_view::npos) << pin;
+    }
 }
 
-// The test key in the code is the public half of the secret key file the tests sign with.
-TEST(UpdEndpoint, TestKeyMatchesItsSecretKeyFile) {
-    std::ifstream file(JK_UPD_TEST_SECRET_KEY_FILE, std::ios::binary);
-    ASSERT_TRUE(file) << JK_UPD_TEST_SECRET_KEY_FILE;
-    std::stringstream text;
-    text << file.rdbuf();
-    UpdSecretSeed seed{};
-    ASSERT_TRUE(ParseUpdSecretKeyFile(text.str(), seed));
-    EXPECT_EQ(seed, upd_test::TestSeed());
-    UpdPublicKey key{};
-    ASSERT_TRUE(DecodeUpdPublicKey(kTestUpdEndpoint.publicKeyBase64, key));
-    EXPECT_EQ(key, UpdPublicKeyOf(seed));
+// The test keys in the code are the public halves of the secret key files the tests sign with.
+TEST(UpdEndpoint, TestKeysMatchTheirSecretKeyFiles) {
+    const char* const files[] = {JK_UPD_TEST_SECRET_KEY_FILE, JK_UPD_TEST_SECRET_KEY_FILE_2};
+    ASSERT_EQ(kTestUpdEndpoint.keys.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        std::ifstream file(files[i], std::ios::binary);
+        ASSERT_TRUE(file) << files[i];
+        std::stringstream text;
+        text << file.rdbuf();
+        UpdSecretSeed seed{};
+        ASSERT_TRUE(ParseUpdSecretKeyFile(text.str(), seed)) << files[i];
+        if (i == 0)
+            EXPECT_EQ(seed, upd_test::TestSeed());
+        UpdPublicKey key{};
+        ASSERT_TRUE(DecodeUpdPublicKey(kTestUpdEndpoint.keys[i].base64, key));
+        EXPECT_EQ(key, UpdPublicKeyOf(seed)) << files[i];
+    }
     EXPECT_NE(kTestUpdEndpoint.host, kReleaseUpdEndpoint.host);
 }
 

@@ -81,5 +81,31 @@ exit 2" "$(run keygen new.key)"
 check "usage" "
 exit 64" "$(run verify out.manifest)"
 
+# Key ids and signed times: a key file that names its id signs with times; verify takes a ring.
+idkey=$("$jkupd" keygen next.key --key-id next-1)
+check "keygen with an id prints the ring line" "next-1 ${idkey#next-1 }" "$idkey"
+check "pubkey of a key file with an id" "$idkey
+exit 0" "$(run pubkey --secret-key next.key)"
+ring=(--pubkey "test-1=$testkey" --pubkey "next-1=${idkey#next-1 }")
+"$jkupd" sign --secret-key next.key body.json --issued 1000000000 --expires 4000000000 --out timed.manifest
+check "times and key id are signed in" "ok
+issued: 1000000000
+expires: 4000000000
+key_id: next-1
+exit 0" "$(run verify timed.manifest --app player "${ring[@]}" | sed -n '1p;7,$p')"
+check "the second key of a ring verifies" "ok" "$(run verify timed.manifest --app player "${ring[@]}" | head -n 1)"
+check "a key outside the ring that names its id" "unknown-key
+exit 1" "$(run verify timed.manifest --app player --pubkey "test-1=$testkey")"
+"$jkupd" sign --secret-key "$secret" --key-id test-1 body.json --issued 1000 --expires 2000 --out old.manifest
+check "an expired manifest" "expired-manifest
+exit 1" "$(run verify old.manifest --app player "${ring[@]}")"
+"$jkupd" sign --secret-key "$secret" --key-id test-2 body.json --out lying.manifest
+check "signed by one key, naming another" "bad-manifest-sig
+exit 1" "$(run verify lying.manifest --app player "${ring[@]}")"
+check "a body that already has times is not signed" "
+exit 2" "$(run sign --secret-key next.key timed.manifest)"
+check "an invalid key id" "
+exit 64" "$(run keygen other.key --key-id 'a b')"
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

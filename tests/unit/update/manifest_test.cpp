@@ -41,7 +41,7 @@ TEST(UpdManifest, ValidManifestFillsTheEntry) {
 TEST(UpdManifest, ResultWords) {
     const std::pair<int, std::string> words[] = {{0, "ok"},       {1, "bad-format"}, {2, "bad-manifest-sig"},
                                                  {3, "bad-json"}, {4, "no-app"},     {5, "bad-entry"},
-                                                 {6, "?"},        {-1, "?"}};
+                                                 {6, "unknown-key"}, {7, "?"},      {-1, "?"}};
     for (const auto& [value, word] : words)
         EXPECT_EQ(UpdResultName(value), word) << value;
 }
