@@ -18,13 +18,18 @@
 #include "engine/engine_win.h"
 #include "engine/open/open_worker_win.h"
 #include "playlist/playlist_win.h"
+#include "diag/diag_win.h"
 #include "diag/ui_text_win.h"
 #include "i18n/i18n_win.h"
 #include "ui/commands_win.h"
 #include "ui/main_window_win.h"
 #include "ui/playback_info_win.h"
 #include "ui/shell_state.h"
+#include "update/elevated_step_win.h"
+#include "update/install_request.h"
 #include "update/installing_guard_win.h"
+#include "update/upd_log.h"
+#include "update/upd_log_win.h"
 #include "update/probe_win.h"
 
 namespace {
@@ -57,6 +62,8 @@ void ReadStartupSwitches(const std::vector<std::u16string>& args) {
     engine.noEndDefer = DragSwitchOn(ReadEnvironment(L"JK_PLAYER_NOENDDEFER"));
     engine.dragOld = DragSwitchOn(ReadEnvironment(L"JK_PLAYER_OLDDRAG"));
     appOptions.probeMode = IsProbeMode(args);
+    if (appOptions.probeMode)
+        DisableDiag(); // the installer runs the probe with an administrator's rights
 }
 
 void ShowMainWindow(HWND main, HINSTANCE instance) {
@@ -90,14 +97,20 @@ bool WaitForFirstPaint(HWND main) {
     return shell.paintCount > 0;
 }
 
-// Only the process that creates the updater mutex first may run the background updater.
+// Only the process that creates the updater mutex first may run the background updater. Another
+// program of the session could take the name first and keep every player from updating, so a held
+// name is logged: a machine that never updates shows why.
 bool ClaimUpdaterRole() {
     HANDLE mutex = CreateMutexW(nullptr, TRUE, L"Local\\JaskelPlayer.Updater");
-    if (mutex != nullptr && GetLastError() == ERROR_ALREADY_EXISTS) {
-        CloseHandle(mutex);
+    const DWORD error = GetLastError();
+    if (mutex == nullptr || error == ERROR_ALREADY_EXISTS) {
+        if (mutex != nullptr)
+            CloseHandle(mutex);
+        SetUpdLogApp("player");
+        UpdLog(upd_word::kUpdaterMutexHeld, mutex == nullptr ? std::to_string(error) : std::string());
         return false;
     }
-    return mutex != nullptr;
+    return true;
 }
 
 void RunMessageLoop() {
@@ -118,8 +131,24 @@ void ShutDownMedia() {
 
 } // namespace
 
+// Started elevated by the player's updater to start the installer from a protected folder; does
+// nothing else and shows nothing.
+int RunElevatedInstallStep(const std::vector<std::u16string>& args) {
+    DisableDiag();
+    const auto request = ParseUpdInstallArguments(args);
+    if (!request)
+        return static_cast<int>(UpdStepResult::BadRequest);
+    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)))
+        return static_cast<int>(UpdStepResult::StartFailed);
+    const std::uint32_t code = RunUpdInstallStep(*request);
+    CoUninitialize();
+    return static_cast<int>(code);
+}
+
 int RunPlayer(int argc, char** argv) {
     const std::vector<std::u16string> args = ArgumentsAfterProgram(argc, argv);
+    if (IsUpdInstallStart(args))
+        return RunElevatedInstallStep(args);
     if (InstallingGuard(args, I18nText(L"Jaskel Player")))
         return kExitOk;
     if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)))

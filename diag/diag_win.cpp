@@ -2,19 +2,51 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 #include "base/wide_win.h"
 #include "diag/texts_log.h"
 
 namespace {
 
-// Read once: the folder does not change while the process runs.
-const std::u16string& DiagFolder() {
+// Wine has no UAC: every process there holds a full administrator's token, so the token says
+// nothing about whether a user raised this process (and the tests, which run there, need their
+// diagnostics).
+bool RunsWithoutUac() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+bool ProcessIsElevated() {
+    if (RunsWithoutUac())
+        return false;
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return false;
+    TOKEN_ELEVATION elevation{};
+    DWORD size = 0;
+    const bool elevated = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) &&
+                          elevation.TokenIsElevated != 0;
+    CloseHandle(token);
+    return elevated;
+}
+
+std::atomic<bool> diagDisabled{false};
+
+// Read once: the folder does not change while the process runs. An elevated process never takes
+// it (see DisableDiag).
+const std::u16string& ConfiguredDiagFolder() {
     static const std::u16string folder = [] {
         wchar_t buffer[MAX_PATH * 2];
         const DWORD n = GetEnvironmentVariableW(L"JK_DIAG_DIR", buffer, ARRAYSIZE(buffer));
-        return (n > 0 && n < ARRAYSIZE(buffer)) ? U16(buffer, n) : std::u16string();
+        return (n > 0 && n < ARRAYSIZE(buffer) && !ProcessIsElevated()) ? U16(buffer, n) : std::u16string();
     }();
     return folder;
+}
+
+const std::u16string& DiagFolder() {
+    static const std::u16string none;
+    return diagDisabled.load() ? none : ConfiguredDiagFolder();
 }
 
 std::u16string DiagPath(const char16_t* name) {
@@ -37,6 +69,8 @@ bool WriteWholeFile(const std::u16string& path, const std::string& bytes) {
 } // namespace
 
 bool DiagEnabled() { return !DiagFolder().empty(); }
+
+void DisableDiag() { diagDisabled.store(true); }
 
 void DiagWriteStateText(const std::string& json) {
     if (!DiagEnabled())

@@ -6,6 +6,11 @@
 
 bool DiagEnabled();
 
+// Turns the diagnostics off for the rest of the process, whatever JK_DIAG_DIR says: a process that
+// runs with an administrator's rights (an elevated start, the installer's probe of the new
+// program) writes nothing where a user's environment points it.
+void DisableDiag();
+
 // Replaces state.json atomically (a temporary file, then a rename) with the given UTF-8 text.
 void DiagWriteStateText(const std::string& json);
 

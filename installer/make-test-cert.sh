@@ -9,11 +9,14 @@
 #                                   DIR/publisher-chain.pem (the signer first, then the CA)
 set -euo pipefail
 dir=${1:?usage: make-test-cert.sh DIR}
+# The publisher's key is fixed (a test key, public on purpose): the updater's test builds pin it.
+key=$(cd "$(dirname "$0")/.." && pwd)/tools/jkupd-test-publisher-key.pem
 mkdir -p "$dir"
 cd "$dir"
 
-# Kept while it has more than a week to live, so that a build tree keeps one certificate.
-if [ -f publisher-chain.pem ] && [ -f publisher.key ] && openssl x509 -in publisher.pem -noout -checkend 604800 >/dev/null 2>&1; then
+# Kept while it has more than a week to live and carries that key, so that a build tree keeps one
+# certificate.
+if [ -f publisher-chain.pem ] && cmp -s publisher.key "$key" && openssl x509 -in publisher.pem -noout -checkend 604800 >/dev/null 2>&1; then
     exit 0
 fi
 
@@ -23,7 +26,8 @@ $req -x509 -days 825 -keyout ca.key -out ca.pem \
     -subj "/CN=DigiCert Trusted G4 Code Signing RSA4096 SHA384 2021 CA1" \
     -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign" 2>/dev/null
 printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n' >cs.ext
-$req -keyout publisher.key -out publisher.csr \
+cp "$key" publisher.key
+openssl req -new -key publisher.key -sha256 -out publisher.csr \
     -subj "/CN=Elmsworth Labs Inc./O=Elmsworth Labs Inc./serialNumber=000000-0000000" 2>/dev/null
 openssl x509 -req -in publisher.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 825 \
     -extfile cs.ext -out publisher.pem 2>/dev/null

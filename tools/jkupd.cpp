@@ -30,6 +30,8 @@
 #include <vector>
 
 #ifdef _WIN32
+#include <windows.h>
+
 #include <fcntl.h>
 #include <io.h>
 #endif
@@ -328,6 +330,9 @@ int Run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32); // no library from the working folder
+#endif
     const int code = Run(argc, argv);
     if (code == kUsage)
         std::fprintf(stderr, "usage: jkupd verify MANIFEST --app NAME [--pubkey [ID=]BASE64]...\n"

@@ -149,8 +149,22 @@ bool OpenUpdRequest(UpdHttpHandles& handles, const std::string& path, DWORD rece
     return true;
 }
 
+namespace {
+
+// The time left of the manifest's whole deadline, in milliseconds; 0 once it has passed.
+DWORD TimeLeft(ULONGLONG deadline) {
+    const ULONGLONG now = GetTickCount64();
+    return now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
+}
+
+} // namespace
+
+// A server (or someone between) that hands the manifest out a byte at a time never trips the
+// per-read time-out, and would keep the updater waiting as long as it liked: the whole request has
+// a deadline, and each read waits at most for what is left of it.
 bool FetchUpdManifest(std::string& out) {
     out.clear();
+    const ULONGLONG deadline = GetTickCount64() + kUpdManifestDeadlineMs;
     UpdHttpHandles handles;
     std::optional<std::string> contentLength;
     if (!OpenUpdRequest(handles, UpdManifestRequestPath(UpdUnixNow()), kUpdManifestReceiveTimeoutMs,
@@ -158,6 +172,11 @@ bool FetchUpdManifest(std::string& out) {
         return false;
     std::vector<char> block(kUpdBlockBytes);
     for (;;) {
+        DWORD left = TimeLeft(deadline);
+        if (left == 0 || !WinHttpSetOption(handles.requestHandle, WINHTTP_OPTION_RECEIVE_TIMEOUT, &left, sizeof left)) {
+            out.clear();
+            return false;
+        }
         DWORD available = 0;
         if (!WinHttpQueryDataAvailable(handles.requestHandle, &available) || available == 0)
             break;
@@ -171,5 +190,7 @@ bool FetchUpdManifest(std::string& out) {
             return false;
         }
     }
+    if (TimeLeft(deadline) == 0)
+        out.clear(); // the last read ended at the deadline: what came is not the whole manifest
     return !out.empty();
 }

@@ -1,6 +1,9 @@
 #include "update/installer_rules.h"
 
+#include <algorithm>
+
 #include "update/transfer_rules.h"
+#include "update/upd_version.h"
 
 std::u16string UpdScratchDirName(std::span<const std::uint8_t, 6> random) {
     std::u16string name(kUpdScratchPrefix);
@@ -37,9 +40,22 @@ std::string UpdUpperHex(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
-bool PublisherPinAccepts(std::string_view thumbprintHex, const PublisherNameTests& names) {
-    if (thumbprintHex == kPinnedThumbprint)
-        return true;
-    return names.subjectCommonName && names.subjectOrganisation && names.subjectRegistration &&
+bool PublisherPinAccepts(std::string_view keySha256Hex, std::span<const std::string_view> pinnedKeys,
+                         const PublisherNameTests& names) {
+    const bool keyPinned =
+        !keySha256Hex.empty() && std::find(pinnedKeys.begin(), pinnedKeys.end(), keySha256Hex) != pinnedKeys.end();
+    return keyPinned && names.subjectCommonName && names.subjectOrganisation && names.subjectRegistration &&
            names.issuerCommonName;
+}
+
+bool InstallerVersionIs(const std::array<std::uint32_t, 4>& parts, std::string_view latest) {
+    UpdVersion version;
+    return ParseUpdVersion(latest, false, version) && parts[0] == static_cast<std::uint32_t>(version.major) &&
+           parts[1] == static_cast<std::uint32_t>(version.minor) &&
+           parts[2] == static_cast<std::uint32_t>(version.patch) && parts[3] == 0;
+}
+
+std::string InstallerVersionText(const std::array<std::uint32_t, 4>& parts) {
+    return std::to_string(parts[0]) + "." + std::to_string(parts[1]) + "." + std::to_string(parts[2]) + "." +
+           std::to_string(parts[3]);
 }

@@ -2,6 +2,7 @@
 // Portable rules of installer verification and the scratch folders: folder names and age, whether
 // a file on disk is the one the manifest describes, and the publisher pin. The Windows layer does
 // the file, WinVerifyTrust and certificate calls and feeds the results in.
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -30,10 +31,10 @@ enum class InstallerCheckResult : int {
     Accepted = 0,
     TrustFailed = 3001, // WinVerifyTrust did not report success
     NoSigner = 3002,    // no signer or signer certificate in the verification state
-    NotPinned = 3003,   // valid signature, other publisher
+    NotPinned = 3003,   // valid signature, other publisher (key or names)
+    Revoked = 3004,     // a certificate of the chain is revoked, as far as the machine's cache knows
 };
 
-inline constexpr std::string_view kPinnedThumbprint = "0F0E0D0C0B0A09080706050403020100FFEEDDCC";
 inline constexpr std::string_view kPinnedSubjectCommonName = "Elmsworth Labs Inc.";
 inline constexpr std::string_view kPinnedSubjectOrganisation = "Elmsworth Labs Inc.";
 inline constexpr std::string_view kPinnedSubjectRegistration = "000000-0000000";
@@ -43,8 +44,9 @@ inline constexpr const char* kOidCommonName = "2.5.4.3";
 inline constexpr const char* kOidOrganisation = "2.5.4.10";
 inline constexpr const char* kOidSerialNumber = "2.5.4.5";
 
-// 40 upper-case hex digits of a SHA-1 thumbprint.
+// Upper-case hex digits of the bytes.
 std::string UpdUpperHex(std::span<const std::uint8_t> bytes);
+
 
 // Results of the four single-valued name tests of the signer certificate.
 struct PublisherNameTests {
@@ -54,5 +56,13 @@ struct PublisherNameTests {
     bool issuerCommonName = false;
 };
 
-// The pin: the thumbprint matches, or all four name tests pass.
-bool PublisherPinAccepts(std::string_view thumbprintHex, const PublisherNameTests& names);
+// The pin: the signer certificate's key (SHA-256 of its SubjectPublicKeyInfo, lower-case hex) is
+// one of the pinned keys, and all four name tests pass as well. A certificate renewed with the same
+// key pair is accepted; one for the same names with another key (a mis-issued certificate) is not.
+bool PublisherPinAccepts(std::string_view keySha256Hex, std::span<const std::string_view> pinnedKeys,
+                         const PublisherNameTests& names);
+
+// The installer's version resource (the four parts of its fixed product version) against the
+// manifest's "latest": the same three numbers and a fourth part of 0.
+bool InstallerVersionIs(const std::array<std::uint32_t, 4>& parts, std::string_view latest);
+std::string InstallerVersionText(const std::array<std::uint32_t, 4>& parts);

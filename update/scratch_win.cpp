@@ -2,9 +2,11 @@
 
 #include <windows.h>
 #include <bcrypt.h>
+#include <aclapi.h>
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "base/wide_win.h"
 #include "update/file_handle_win.h"
@@ -62,9 +64,11 @@ bool SamePath(const std::u16string& a, const std::u16string& b) {
                                 TRUE) == CSTR_EQUAL;
 }
 
+} // namespace
+
 // The folder is opened without following a reparse point and held without delete sharing, so it
 // cannot be swapped for a junction while its files are deleted.
-void EmptyAndRemove(const std::u16string& folder) {
+void EmptyAndRemoveFolder(const std::u16string& folder) {
     UpdHandle handle(CreateFileW(Wide(folder), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
@@ -79,6 +83,51 @@ void EmptyAndRemove(const std::u16string& folder) {
     });
     handle.Close();
     RemoveDirectoryW(Wide(folder));
+}
+
+namespace {
+
+// The current user's SID, as a token query gives it.
+std::vector<BYTE> CurrentUserSid() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return {};
+    UpdHandle held(token);
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<BYTE> buffer(size);
+    if (size == 0 || !GetTokenInformation(token, TokenUser, buffer.data(), size, &size))
+        return {};
+    const PSID sid = reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid;
+    std::vector<BYTE> copy(GetLengthSid(sid));
+    return CopySid(static_cast<DWORD>(copy.size()), copy.data(), sid) ? copy : std::vector<BYTE>();
+}
+
+// Whether the folder (opened without following a link) belongs to the current user.
+bool OwnedByCurrentUser(const std::u16string& folder) {
+    UpdHandle handle(CreateFileW(Wide(folder), READ_CONTROL | FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!handle || !GetFileInformationByHandle(handle.Get(), &info) || IsReparsePoint(info.dwFileAttributes))
+        return false;
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(handle.Get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                        &descriptor) != ERROR_SUCCESS)
+        return false;
+    const std::vector<BYTE> user = CurrentUserSid();
+    const bool same = owner != nullptr && !user.empty() && EqualSid(owner, const_cast<BYTE*>(user.data()));
+    LocalFree(descriptor);
+    return same;
+}
+
+// A folder another user made (who could have planted or could still swap the file), a link to
+// somewhere else, or one with a name the player never gives, is not trusted to hold an installer.
+bool MayHoldCachedInstaller(const std::u16string& temp, const WIN32_FIND_DATAW& data) {
+    const std::u16string name = U16(data.cFileName);
+    return IsDirectory(data) && !IsReparsePoint(data.dwFileAttributes) && IsUpdScratchDirName(name) &&
+           OwnedByCurrentUser(temp + u"\\" + name);
 }
 
 } // namespace
@@ -100,7 +149,7 @@ std::u16string FindCachedInstaller(const std::u16string& fileName, const UpdMani
     const std::u16string temp = UpdTempFolder();
     std::u16string found;
     ForEachEntry(temp + u"\\" + std::u16string(kUpdScratchPrefix) + u"*", [&](const WIN32_FIND_DATAW& data) {
-        if (!IsDirectory(data))
+        if (!MayHoldCachedInstaller(temp, data))
             return true;
         const std::u16string candidate = temp + u"\\" + U16(data.cFileName) + u"\\" + fileName;
         std::string hex;
@@ -121,7 +170,7 @@ void RemoveStaleScratchDirs(const std::u16string& folderToKeep) {
         if (!IsDirectory(data) || IsReparsePoint(data.dwFileAttributes) || !IsUpdScratchDirName(name) ||
             SamePath(folder, folderToKeep) || !UpdScratchDirIsStale(now, UnixSeconds(data.ftLastWriteTime)))
             return true;
-        EmptyAndRemove(folder);
+        EmptyAndRemoveFolder(folder);
         return true;
     });
 }

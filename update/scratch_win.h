@@ -14,3 +14,7 @@ std::u16string FindCachedInstaller(const std::u16string& fileName, const UpdMani
 // Empties and removes scratch folders last written more than a day ago, except folderToKeep.
 // A folder that is a reparse point (junction, symbolic link) is never entered or removed.
 void RemoveStaleScratchDirs(const std::u16string& folderToKeep);
+
+// Deletes the plain files directly inside the folder and then the folder, never following a link
+// (the folder is held without delete sharing meanwhile). Failures are ignored.
+void EmptyAndRemoveFolder(const std::u16string& folder);

@@ -44,4 +44,9 @@ inline constexpr const char* kDlSha = "dl-sha";
 inline constexpr const char* kLockFailed = "lock-failed";
 inline constexpr const char* kRelockSha = "relock-sha";
 inline constexpr const char* kBadSignature = "bad-signature";
+inline constexpr const char* kInstallerVersion = "installer-version";
+// Freshness of the manifest (the refusals' own words come from UpdFreshnessWord).
+inline constexpr const char* kNoFreshManifest = "no-fresh-manifest";
+// The protected start of the installer.
+inline constexpr const char* kUpdaterMutexHeld = "updater-mutex-held";
 } // namespace upd_word

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <optional>
+#include <vector>
 
 #include "base/no_throw.h"
 #include "base/program_folder_win.h"
@@ -18,7 +19,9 @@
 #include "update/endpoint.h"
 #include "update/file_handle_win.h"
 #include "update/http_win.h"
+#include "update/install_request.h"
 #include "update/installer_check_win.h"
+#include "update/manifest_freshness.h"
 #include "update/scratch_win.h"
 #include "update/upd_files_win.h"
 #include "update/upd_log.h"
@@ -57,17 +60,22 @@ std::optional<std::string> RegistryText(HKEY key, const wchar_t* name) {
     return Utf8FromWide(text);
 }
 
-// Decodes the compiled public key the way the platform does; false unless exactly 32 bytes.
-bool DecodePublicKey(UpdPublicKey& key) {
-    const std::string_view text = CompiledUpdEndpoint().publicKeyBase64;
-    BYTE bytes[64];
-    DWORD size = sizeof bytes;
-    if (!CryptStringToBinaryA(text.data(), static_cast<DWORD>(text.size()), CRYPT_STRING_BASE64, bytes, &size,
-                              nullptr, nullptr) ||
-        size != key.size())
-        return false;
-    std::copy(bytes, bytes + size, key.begin());
-    return true;
+// Decodes the compiled key ring the way the platform does; false unless every key is exactly 32
+// bytes.
+bool DecodeKeyRing(std::vector<UpdKey>& ring) {
+    ring.clear();
+    for (const UpdKeyText& text : CompiledUpdEndpoint().keys) {
+        BYTE bytes[64];
+        DWORD size = sizeof bytes;
+        UpdKey key{text.id, {}};
+        if (!CryptStringToBinaryA(text.base64.data(), static_cast<DWORD>(text.base64.size()), CRYPT_STRING_BASE64,
+                                  bytes, &size, nullptr, nullptr) ||
+            size != key.key.size())
+            return false;
+        std::copy(bytes, bytes + size, key.key.begin());
+        ring.push_back(key);
+    }
+    return !ring.empty();
 }
 
 std::u16string FolderOf(const std::u16string& path) {
@@ -147,22 +155,71 @@ class UpdaterRun {
     }
 
     bool CheckManifest() {
+        const bool accepted = FetchAndJudgeManifest();
+        if (!accepted)
+            NoteNoFreshManifest();
+        return accepted;
+    }
+
+    bool FetchAndJudgeManifest() {
         std::string text;
         if (!FetchUpdManifest(text)) {
             UpdLog(upd_word::kNoManifest);
             return false;
         }
-        UpdPublicKey key;
-        if (!DecodePublicKey(key)) {
+        std::vector<UpdKey> ring;
+        if (!DecodeKeyRing(ring)) {
             UpdLog(upd_word::kBadPubkey);
             return false;
         }
-        const UpdManifestResult result = ParseUpdManifest(text, key, params_.app, entry_);
+        const UpdManifestResult result = ParseUpdManifest(text, ring, params_.app, entry_);
         if (result != UpdManifestResult::Ok) {
             UpdLog(UpdResultName(result));
             return false;
         }
+        return ManifestIsFresh();
+    }
+
+    std::u16string SeenPath() const {
+        return dataFolder_.empty() ? std::u16string() : dataFolder_ + u"\\" + std::u16string(kUpdSeenFileName);
+    }
+
+    UpdSeenRecord ReadSeen() const {
+        if (dataFolder_.empty())
+            return {};
+        return ParseUpdSeenRecord(ReadUpdFile(SeenPath(), kUpdSeenReadLimit).value_or(std::string()));
+    }
+
+    // A replayed or withdrawn manifest is refused; an accepted one moves the record forward. Where
+    // the record cannot be written the manifest is still used: the record only ever raises the bar.
+    bool ManifestIsFresh() {
+        const UpdSeenRecord seen = ReadSeen();
+        const std::int64_t now = UpdUnixNow();
+        const UpdFreshness freshness = JudgeManifestFreshness(entry_, seen, now);
+        if (freshness != UpdFreshness::Fresh) {
+            UpdLog(UpdFreshnessWord(freshness), entry_.HasSignedTimes() ? std::to_string(entry_.issued) : "");
+            entry_ = {};
+            return false;
+        }
+        if (!dataFolder_.empty())
+            WriteUpdFile(SeenPath(), FormatUpdSeenRecord(RecordFreshManifest(seen, entry_, now)));
         return true;
+    }
+
+    // A machine that has not had a manifest it could use for a month is being kept from its
+    // updates (a blocked server, replays): the log says so at every check until one comes.
+    void NoteNoFreshManifest() {
+        if (dataFolder_.empty())
+            return;
+        UpdSeenRecord seen = ReadSeen();
+        const std::int64_t now = UpdUnixNow();
+        if (seen.lastFresh <= 0) { // the count begins at the first check
+            seen.lastFresh = now;
+            WriteUpdFile(SeenPath(), FormatUpdSeenRecord(seen));
+            return;
+        }
+        if (const std::int64_t days = DaysWithoutFreshManifest(seen, now); days >= 0)
+            UpdLog(upd_word::kNoFreshManifest, std::to_string(days));
     }
 
     bool Decide() {
@@ -286,24 +343,39 @@ class UpdaterRun {
         return false;
     }
 
+    // The installer is never started from the user's scratch folder: this program's copy in the
+    // installation folder is started elevated and copies, checks and starts it from a folder only
+    // administrators can write (see elevated_step_win.h). The scratch copy stays locked meanwhile.
     void HandOff(UpdHandle lock) {
         SetUpdProgressText(Catalog(L"권한 확인 창이 나타납니다. \"예\"를 누르면 설치가 시작됩니다."));
         HideUpdCancel();
         PumpMessagesFor(kPromptPumpMs);
+        const std::wstring program = Wide(StepProgram());
+        const std::wstring parameters = Wide(StepParameters());
+        const std::wstring system = SystemFolderPath();
         SHELLEXECUTEINFOW info = {};
         info.cbSize = sizeof info;
         info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
         info.hwnd = UpdProgressWindow();
         info.lpVerb = L"runas";
-        info.lpFile = Wide(installer_);
-        info.lpParameters = L"/AUTO";
-        info.nShow = SW_SHOWNORMAL;
+        info.lpFile = program.c_str();
+        info.lpParameters = parameters.c_str();
+        info.lpDirectory = system.c_str();
+        info.nShow = SW_HIDE;
         const BOOL launched = UpdSystem().shellExecuteEx(&info);
         const DWORD error = launched ? ERROR_SUCCESS : GetLastError();
+        if (!launched || info.hProcess == nullptr)
+            return LaunchFailed(launched ? ERROR_INVALID_HANDLE : error);
+        UpdHandle step(info.hProcess);
+        const std::optional<DWORD> stepEnd = WaitForStep(step);
         lock.Close();
-        if (!launched)
-            return LaunchFailed(error);
-        UpdHandle installer(info.hProcess);
+        if (!stepEnd)
+            return; // the process is ending
+        if ((*stepEnd & kUpdStepStartedFlag) == 0 && *stepEnd != static_cast<DWORD>(UpdStepResult::StartedUnwatched))
+            return StepRefused(*stepEnd);
+        UpdHandle installer((*stepEnd & kUpdStepStartedFlag) != 0
+                                ? reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(*stepEnd & ~kUpdStepStartedFlag) * 4)
+                                : nullptr);
         UpdLog(upd_word::kHandedOff);
         SetUpdProgressText(Catalog(L"설치하는 중… 끝나면 프로그램이 다시 열립니다."));
         SetUpdProgressInstalling();
@@ -311,6 +383,54 @@ class UpdaterRun {
         if (IsWindow(params_.mainWindow))
             PostMessageW(params_.mainWindow, WM_CLOSE, 0, 0);
         WaitForInstaller(installer);
+    }
+
+    std::u16string StepProgram() const {
+        if (!params_.stepProgram.empty())
+            return params_.stepProgram;
+        wchar_t path[MAX_PATH * 2];
+        const DWORD n = GetModuleFileNameW(nullptr, path, ARRAYSIZE(path));
+        return n > 0 && n < ARRAYSIZE(path) ? U16(path, n) : std::u16string();
+    }
+
+    std::u16string StepParameters() const {
+        UpdInstallRequest request{installer_, entry_.sha256, entry_.size, entry_.latest,
+                                  static_cast<std::uint32_t>(GetCurrentProcessId())};
+        std::u16string line;
+        for (const std::u16string& argument : FormatUpdInstallArguments(request)) {
+            if (!line.empty())
+                line += u' ';
+            line += u'"' + argument + u'"';
+        }
+        return line;
+    }
+
+    static std::wstring SystemFolderPath() {
+        wchar_t path[MAX_PATH];
+        const UINT n = GetSystemDirectoryW(path, MAX_PATH);
+        return n > 0 && n < MAX_PATH ? std::wstring(path, n) : std::wstring();
+    }
+
+    // The step's exit code, or nullopt when WM_QUIT came first.
+    std::optional<DWORD> WaitForStep(const UpdHandle& step) {
+        const HANDLE process = step.Get();
+        for (;;) {
+            const DWORD wait = MsgWaitForMultipleObjects(1, &process, FALSE, INFINITE, QS_ALLINPUT);
+            if (wait == WAIT_OBJECT_0)
+                break;
+            if (wait != WAIT_OBJECT_0 + 1 || !DispatchWaiting())
+                return std::nullopt;
+        }
+        DWORD code = 0;
+        GetExitCodeProcess(process, &code);
+        return code;
+    }
+
+    void StepRefused(DWORD code) {
+        const char* word = UpdStepWord(code);
+        UpdLog(word, std::to_string(code));
+        WriteRecord(record_); // the attempt does not count
+        ShowUpdFallback(params_.title, Catalog(L"설치 프로그램을 시작할 수 없습니다."));
     }
 
     void LaunchFailed(DWORD error) {

@@ -26,6 +26,9 @@ struct UpdParams {
     std::u16string title; // caption of boxes and the progress window; "Jaskel" when empty
     HWND mainWindow = nullptr;
     UpdTiming timing;
+    // The program started elevated to copy, check and start the installer (with the arguments of
+    // FormatUpdInstallArguments); empty: this program, which must then answer them.
+    std::u16string stepProgram;
 };
 
 // Starts the updater thread, at most once per process and only when the arguments, JK_NOUPDATE

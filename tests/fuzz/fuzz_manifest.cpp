@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "update/base64.h"
 #include "update/manifest.h"
@@ -37,21 +38,45 @@ void CheckOutcome(UpdManifestResult result, const UpdManifestEntry& out, std::st
     if (result == UpdManifestResult::Ok) {
         Check(UpdEntryIsValid(out, app));
         Check(out.size >= 1 && out.size <= kUpdMaxInstallerSize);
+        // The signed times come all together, positive and in order, or not at all.
+        if (out.HasSignedTimes())
+            Check(UpdKeyIdIsValid(out.keyId) && out.issued > 0 && out.issued <= out.expires);
+        else
+            Check(out.issued == 0 && out.expires == 0);
         return;
     }
     Check(out.latest.empty() && out.minSupported.empty() && out.key.empty() && out.sha256.empty() &&
-          out.size == 0);
+          out.size == 0 && out.keyId.empty() && out.issued == 0);
+}
+
+// The test key under the id "test-1" and a second key: a body naming another id must not pass.
+const std::vector<UpdKey>& Ring() {
+    static const std::vector<UpdKey> ring = [] {
+        UpdSecretSeed other{};
+        other.fill(7);
+        return std::vector<UpdKey>{{"test-1", TestKey()}, {"test-2", UpdPublicKeyOf(other)}};
+    }();
+    return ring;
 }
 
 void Body(std::string_view body, std::string_view app, bool alsoSigned) {
     UpdManifestEntry out{"x", "x", "x", "x", 5};
     const auto result = ParseUpdManifestBody(body, app, out);
     CheckOutcome(result, out, app);
-    // Signed, the same body must give the same answer through the whole parse.
+    // Signed, the same body must give the same answer through the whole parse; against the ring,
+    // the same unless it names a key id that is not the signer's.
     if (alsoSigned && body.size() <= kUpdManifestMaxBytes - 96) {
+        const std::string manifest = SignUpdManifest(TestSeed(), body);
         UpdManifestEntry whole;
-        Check(ParseUpdManifest(SignUpdManifest(TestSeed(), body), TestKey(), app, whole) == result);
+        Check(ParseUpdManifest(manifest, TestKey(), app, whole) == result);
         Check(whole.key == out.key && whole.size == out.size && whole.latest == out.latest);
+        UpdManifestEntry ringed;
+        const UpdManifestResult ringResult = ParseUpdManifest(manifest, Ring(), app, ringed);
+        CheckOutcome(ringResult, ringed, app);
+        if (result != UpdManifestResult::Ok || !out.HasSignedTimes() || out.keyId == "test-1")
+            Check(ringResult == result);
+        else
+            Check(ringResult == UpdManifestResult::BadManifestSig);
     }
 }
 

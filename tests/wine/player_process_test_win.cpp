@@ -328,7 +328,9 @@ class ProbeFile {
     std::wstring path_;
 };
 
-// A running first instance must not matter: probe mode takes no mutex and forwards nothing.
+// A running first instance must not matter: probe mode takes no mutex and forwards nothing. The
+// installer runs the probe with an administrator's rights, so it writes no diagnostics where the
+// environment points; its window is looked at while it lives.
 TEST(PlayerProcess, ProbeModeAnswersWithAnOffScreenToolWindow) {
     FakeFirstInstance first;
     first.CreateWindowNow();
@@ -336,16 +338,24 @@ TEST(PlayerProcess, ProbeModeAnswersWithAnOffScreenToolWindow) {
     TempFolder diag;
     ChildProcess player;
     ASSERT_TRUE(player.Start(PlayerPath(), {L"--jk-upd-probe", L"0.6.8"}, DiagEnvironment(diag)));
+    RECT seen{};
+    LONG_PTR exStyle = 0;
+    bool found = false;
+    const ULONGLONG start = GetTickCount64();
+    while (player.Running() && GetTickCount64() - start < kStartTimeoutMs) {
+        if (HWND window = FindWindowW(L"JaskelMFPlayerProbe", nullptr)) {
+            found = GetWindowRect(window, &seen) != FALSE;
+            exStyle = GetWindowLongPtrW(window, GWL_EXSTYLE);
+        }
+        Sleep(2);
+    }
     EXPECT_EQ(player.WaitForExit(kStartTimeoutMs), 0u);
     EXPECT_EQ(probe.Content(), "ok 0.6.8\n");
     EXPECT_TRUE(first.ReceivedMessages().empty());
-    const auto state = ReadStateJson(diag);
-    ASSERT_TRUE(state);
-    EXPECT_EQ(state->Bool("probeMode"), true);
-    EXPECT_EQ(state->String("windows.main.class"), "JaskelMFPlayerProbe");
-    EXPECT_EQ(state->Bool("windows.main.toolWindow"), true);
-    EXPECT_LE(state->Number("windows.main.x").value_or(0), -30000);
-    EXPECT_GT(state->Number("paintCount").value_or(0), 0);
+    EXPECT_FALSE(ReadStateJson(diag)) << "probe mode ignores JK_DIAG_DIR";
+    ASSERT_TRUE(found) << "the probe's window was never seen";
+    EXPECT_TRUE(exStyle & WS_EX_TOOLWINDOW);
+    EXPECT_LE(seen.left, -30000);
 }
 
 TEST(PlayerProcess, ProbeOfAnotherVersionWritesNothing) {

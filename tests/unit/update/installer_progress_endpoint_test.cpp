@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cctype>
+
 #include <fstream>
 #include <sstream>
 
@@ -45,24 +48,46 @@ TEST(UpdInstallerMatch, SizeAndHash) {
     EXPECT_FALSE(UpdInstallerMatches("", 0, UpdManifestEntry{})) << "an empty hash never matches";
 }
 
-TEST(PublisherPin, ThumbprintOrAllFourNames) {
-    const std::uint8_t pinned[20] = {0x0f, 0x0e, 0x0d, 0x0c, 0x0b, 0x0a, 0x09, 0x08, 0x07, 0x06,
-                                     0x05, 0x04, 0x03, 0x02, 0x01, 0x00, 0xff, 0xee, 0xdd, 0xcc};
-    const std::string thumb = UpdUpperHex(pinned);
-    EXPECT_EQ(thumb, "0F0E0D0C0B0A09080706050403020100FFEEDDCC");
+// Both factors: the certificate's key is pinned and all four names are the publisher's.
+TEST(PublisherPin, PinnedKeyAndAllFourNames) {
+    const std::uint8_t bytes[2] = {0x0f, 0xa0};
+    EXPECT_EQ(UpdUpperHex(bytes), "0FA0");
+    const std::string_view pins[] = {kTestPublisherKeyPins[0], kTestPublisherKeyPins[1]};
     const PublisherNameTests none;
     const PublisherNameTests all{true, true, true, true};
-    EXPECT_TRUE(PublisherPinAccepts(thumb, none));
-    EXPECT_FALSE(PublisherPinAccepts("0f0e0d0c0b0a09080706050403020100ffeeddcc", none))
-        << "compared as written";
-    EXPECT_TRUE(PublisherPinAccepts(std::string(40, 'A'), all)) << "renewed certificate";
+    EXPECT_TRUE(PublisherPinAccepts(pins[0], pins, all));
+    EXPECT_TRUE(PublisherPinAccepts(pins[1], pins, all)) << "the next key, after the certificate is renewed";
+    EXPECT_FALSE(PublisherPinAccepts(pins[0], pins, none)) << "the key alone";
+    EXPECT_FALSE(PublisherPinAccepts(std::string(64, 'a'), pins, all)) << "the names alone";
+    EXPECT_FALSE(PublisherPinAccepts("", pins, all)) << "no key read";
+    std::string upper(pins[0]);
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_FALSE(PublisherPinAccepts(upper, pins, all)) << "compared as written";
     for (int missing = 0; missing < 4; ++missing) {
         PublisherNameTests names = all;
         bool* fields[] = {&names.subjectCommonName, &names.subjectOrganisation, &names.subjectRegistration,
                           &names.issuerCommonName};
         *fields[missing] = false;
-        EXPECT_FALSE(PublisherPinAccepts(std::string(40, 'A'), names)) << missing;
+        EXPECT_FALSE(PublisherPinAccepts(pins[0], pins, names)) << missing;
     }
+}
+
+TEST(InstallerVersion, ResourceAgainstLatest) {
+    using Parts = std::array<std::uint32_t, 4>;
+    const struct {
+        Parts parts;
+        const char* latest;
+        bool same;
+    } cases[] = {
+        {{0, 6, 9, 0}, "0.6.9", true},   {{0, 6, 9, 1}, "0.6.9", false}, {{0, 6, 8, 0}, "0.6.9", false},
+        {{0, 7, 0, 0}, "0.6.9", false},  {{1, 6, 9, 0}, "0.6.9", false}, {{10, 0, 0, 0}, "10.0.0", true},
+        {{0, 6, 9, 0}, "0.6", false},    {{0, 6, 9, 0}, "mac-0.6.9", false},
+        {{65535, 0, 0, 0}, "65535.0.0", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(InstallerVersionIs(c.parts, c.latest), c.same) << InstallerVersionText(c.parts) << " " << c.latest;
+    EXPECT_EQ(InstallerVersionText({1, 2, 3, 4}), "1.2.3.4");
 }
 
 TEST(UpdProgress, NumbersForTheStatusLine) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the updater's Wine tests against a real local HTTPS server.
-# usage: run_update_tests.sh TEST_EXE STUB_EXE PLAYER_EXE SOURCE_DIR WORK_DIR [gtest arguments]
+# usage: run_update_tests.sh TEST_EXE STUB_EXE PLAYER_EXE SOURCE_DIR STEP_EXE WORK_DIR [gtest arguments]
 #
 # Makes a test CA for the server's TLS certificate and code-signing certificates (one with the
 # pinned publisher names, one of another publisher, one whose subject names the publisher twice),
@@ -18,8 +18,10 @@ if [ "${1:-}" = --inside ]; then
 else
     inside=0
 fi
-TEST_EXE=$1 STUB_EXE=$2 PLAYER_EXE=$3 SOURCE_DIR=$4 WORK=$5
-shift 5
+TEST_EXE=$1 STUB_EXE=$2 PLAYER_EXE=$3 SOURCE_DIR=$4 STEP_EXE=$5 WORK=$6
+shift 6
+# The publisher's key is fixed (a test key, public on purpose): the test programs pin it.
+PUBLISHER_KEY=$SOURCE_DIR/tools/jkupd-test-publisher-key.pem
 HERE=$(cd "$(dirname "$0")" && pwd)
 # The test endpoint, another host, and the release host for the whole player.
 HOSTS="jkupd.test www.jkupd.test other-host.test jaskel.net www.jaskel.net"
@@ -37,16 +39,26 @@ make_pki() {
         -subj "/CN=DigiCert Trusted G4 Code Signing RSA4096 SHA384 2021 CA1" \
         -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign" 2>/dev/null
     printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n' >cs.ext
-    signer publisher "/CN=Elmsworth Labs Inc./O=Elmsworth Labs Inc./serialNumber=000000-0000000"
+    signer publisher "/CN=Elmsworth Labs Inc./O=Elmsworth Labs Inc./serialNumber=000000-0000000" "$PUBLISHER_KEY"
     signer other "/CN=Mallory Tools Ltd./O=Mallory Tools Ltd./serialNumber=999999-9999999"
-    signer twice "/CN=Elmsworth Labs Inc./CN=Elmsworth Labs Inc./O=Elmsworth Labs Inc./serialNumber=000000-0000000"
+    # The pinned key under names that are not the publisher's: the names are a second factor.
+    signer twice "/CN=Elmsworth Labs Inc./CN=Elmsworth Labs Inc./O=Elmsworth Labs Inc./serialNumber=000000-0000000" \
+        "$PUBLISHER_KEY"
+    # The publisher's names under another key: a mis-issued certificate.
+    signer otherkey "/CN=Elmsworth Labs Inc./O=Elmsworth Labs Inc./serialNumber=000000-0000000"
     cd - >/dev/null
 }
 
-# A code-signing certificate issued by the code-signing CA; its chain file carries the CA too.
+# A code-signing certificate issued by the code-signing CA, for the given key or a new one; its
+# chain file carries the CA too.
 signer() {
-    local name=$1 subject=$2
-    openssl req -newkey rsa:2048 -nodes -sha256 -keyout "$name.key" -out "$name.csr" -subj "$subject" 2>/dev/null
+    local name=$1 subject=$2 key=${3:-}
+    if [ -n "$key" ]; then
+        cp "$key" "$name.key"
+        openssl req -new -key "$name.key" -sha256 -out "$name.csr" -subj "$subject" 2>/dev/null
+    else
+        openssl req -newkey rsa:2048 -nodes -sha256 -keyout "$name.key" -out "$name.csr" -subj "$subject" 2>/dev/null
+    fi
     openssl x509 -req -in "$name.csr" -CA cs-ca.pem -CAkey cs-ca.key -CAcreateserial -days 3 \
         -extfile cs.ext -out "$name.pem" 2>/dev/null
     cat "$name.pem" cs-ca.pem >"$name-chain.pem"
@@ -56,7 +68,7 @@ sign_stubs() {
     local stubs=$WORK/stubs pki=$WORK/pki name
     rm -rf "$stubs" && mkdir -p "$stubs"
     cp "$STUB_EXE" "$stubs/unsigned.exe"
-    for name in publisher other twice; do
+    for name in publisher other twice otherkey; do
         osslsigncode sign -certs "$pki/$name-chain.pem" -key "$pki/$name.key" -h sha256 \
             -in "$STUB_EXE" -out "$stubs/$name.exe" >/dev/null
     done
@@ -127,6 +139,8 @@ run_inside() {
     JK_UPD_SITE=$(winepath -w "$WORK/site") JK_UPD_STUBS=$(winepath -w "$WORK/stubs") \
         JK_UPD_LINKS=$(winepath -w "$WORK/links") JK_UPD_PLAYER=$(winepath -w "$WORK/player/Jaskel Player.exe") \
         JK_UPD_SECRET_KEY=$(winepath -w "$SOURCE_DIR/tools/jkupd-test-secret-key.txt") JK_LANG=en \
+        JK_UPD_SECRET_KEY_2=$(winepath -w "$SOURCE_DIR/tools/jkupd-test-secret-key-2.txt") \
+        JK_UPD_STEP_HOST=$(winepath -w "$WORK/step/update_step_host.exe") \
         JK_DIAG_DIR=$(winepath -w "$WORK/diag") \
         wine "$TEST_EXE" "$@"
     status=$?
@@ -160,4 +174,5 @@ make_pki
 sign_stubs
 # The build tree's player carries the developers' marker, which keeps its updater off.
 rm -rf "$WORK/player" && mkdir -p "$WORK/player" && cp "$PLAYER_EXE" "$WORK/player/"
-exec unshare -m -n bash "$0" --inside "$TEST_EXE" "$STUB_EXE" "$PLAYER_EXE" "$SOURCE_DIR" "$WORK" "$@"
+rm -rf "$WORK/step" && mkdir -p "$WORK/step" && cp "$STEP_EXE" "$WORK/step/update_step_host.exe"
+exec unshare -m -n bash "$0" --inside "$TEST_EXE" "$STUB_EXE" "$PLAYER_EXE" "$SOURCE_DIR" "$STEP_EXE" "$WORK" "$@"

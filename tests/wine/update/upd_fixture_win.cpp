@@ -1,5 +1,8 @@
 #include "tests/wine/update/upd_fixture_win.h"
 
+#include <aclapi.h>
+#include <sddl.h>
+
 #include "tests/wine/test_support_win.h"
 
 #include <gtest/gtest.h>
@@ -161,6 +164,19 @@ std::string SignedManifest(const std::string& body) {
     return SignUpdManifest(seed, body);
 }
 
+std::string TimedManifest(const std::string& body, const TimedSigning& signing) {
+    UpdSecretSeed seed{};
+    if (signing.secretKeyVariable) {
+        const std::string keyText = ReadFileBytes(RequiredEnvironment(signing.secretKeyVariable)).value_or("");
+        EXPECT_TRUE(ParseUpdSecretKeyFile(keyText, seed));
+    } else {
+        seed.fill(0x5a); // a key no test program knows
+    }
+    const auto timed = AddUpdSignedTimes(body, signing.issued, signing.expires, signing.keyId);
+    EXPECT_TRUE(timed.has_value());
+    return SignUpdManifest(seed, timed.value_or(body));
+}
+
 UpdTemp::UpdTemp() : oldTmp_(Environment(L"TMP")), oldTemp_(Environment(L"TEMP")) {
     wchar_t base[MAX_PATH];
     GetTempPathW(MAX_PATH, base);
@@ -319,4 +335,27 @@ std::wstring TextOf(HWND window) {
     wchar_t text[1024] = {};
     GetWindowTextW(window, text, ARRAYSIZE(text));
     return text;
+}
+
+bool PlatformKeepsFileSecurity() {
+    wchar_t base[MAX_PATH];
+    GetTempPathW(MAX_PATH, base);
+    const std::wstring folder = std::wstring(base) + L"jk-security-probe-" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(folder.c_str(), nullptr);
+    PSID guests = nullptr;
+    bool kept = false;
+    if (ConvertStringSidToSidW(L"S-1-5-32-546", &guests) &&
+        SetNamedSecurityInfoW(const_cast<wchar_t*>(folder.c_str()), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, guests,
+                              nullptr, nullptr, nullptr) == ERROR_SUCCESS) {
+        PSID owner = nullptr;
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        if (GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                                  nullptr, &descriptor) == ERROR_SUCCESS) {
+            kept = owner != nullptr && EqualSid(owner, guests);
+            LocalFree(descriptor);
+        }
+    }
+    LocalFree(guests);
+    RemoveDirectoryW(folder.c_str());
+    return kept;
 }

@@ -54,6 +54,16 @@ std::string ManifestBody(const EntrySpec& entry);
 // "JKUPD1 " + signature by the test key + LF + body.
 std::string SignedManifest(const std::string& body);
 
+// The body with signed times and a key id, signed with the secret key file an environment variable
+// names (JK_UPD_SECRET_KEY or JK_UPD_SECRET_KEY_2), or with a key outside the ring (null).
+struct TimedSigning {
+    const wchar_t* secretKeyVariable = L"JK_UPD_SECRET_KEY";
+    std::string keyId = "test-1";
+    std::int64_t issued = 0;
+    std::int64_t expires = 0;
+};
+std::string TimedManifest(const std::string& body, const TimedSigning& signing);
+
 // A fresh temporary folder that TMP and TEMP name while the object lives, so the updater's log
 // and scratch folders land there; removed afterwards without following reparse points.
 class UpdTemp {
@@ -75,6 +85,11 @@ class UpdTemp {
 };
 
 void RemoveTree(const std::wstring& path);
+
+// Whether files keep the owner and access entries a program sets: Windows does; Wine keeps them
+// only where the file system stores extended attributes, and otherwise reports the user as owner
+// with a default list. Tests of descriptors say so when they cannot be shown.
+bool PlatformKeepsFileSecurity();
 
 // Message boxes of this process, read and answered as a user would.
 struct ShownBox {

@@ -54,6 +54,33 @@ std::wstring AttemptFile() {
 std::wstring LastVersionFile() {
     return DataFolder() + L"\\last-version.txt";
 }
+std::wstring SeenFile() {
+    return DataFolder() + L"\\manifest-seen.txt";
+}
+
+// Where the elevated step puts the installers it starts.
+std::wstring ProtectedUpdateFolder() {
+    PWSTR path = nullptr;
+    SHGetKnownFolderPath(FOLDERID_ProgramData, 0, nullptr, &path);
+    std::wstring folder = std::wstring(path) + L"\\Jaskel\\Update";
+    CoTaskMemFree(path);
+    return folder;
+}
+
+std::vector<std::wstring> ProtectedCopies() {
+    std::vector<std::wstring> folders;
+    WIN32_FIND_DATAW data;
+    const std::wstring root = ProtectedUpdateFolder();
+    HANDLE find = FindFirstFileW((root + L"\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return folders;
+    do {
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && data.cFileName[0] != L'.')
+            folders.push_back(root + L"\\" + data.cFileName);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return folders;
+}
 
 std::int64_t UnixNow() {
     FILETIME now;
@@ -112,7 +139,10 @@ class UpdFlow : public testing::Test {
         DeleteFileW(AttemptFile().c_str());
         RemoveDirectoryW(AttemptFile().c_str());
         DeleteFileW(LastVersionFile().c_str());
+        DeleteFileW(SeenFile().c_str());
         RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Jaskel\\player");
+        for (const std::wstring& folder : ProtectedCopies())
+            RemoveTree(folder);
         calls_ = UpdSystem();
         UpdSystem().shellExecute = Launches::NoBrowser;
         installer_ = StubBytes(L"publisher");
@@ -135,8 +165,12 @@ class UpdFlow : public testing::Test {
         UpdSite::Get().TakeRequests();
     }
 
+    // The started installer's record: it runs only from the protected folder, never from the
+    // user's scratch folder.
     std::wstring StartedArgsFile() const {
-        for (const std::wstring& folder : temp_->ScratchFolders()) {
+        for (const std::wstring& folder : temp_->ScratchFolders())
+            EXPECT_FALSE(Exists(folder + L"\\" + kInstallerName + L".args.txt")) << "started from the scratch folder";
+        for (const std::wstring& folder : ProtectedCopies()) {
             if (Exists(folder + L"\\" + kInstallerName + L".args.txt"))
                 return folder + L"\\" + kInstallerName + L".args.txt";
         }
@@ -152,6 +186,8 @@ class UpdFlow : public testing::Test {
         params.title = u"Jaskel Player";
         params.mainWindow = main.Handle();
         params.timing = timing;
+        const std::wstring stepHost = RequiredEnvironment(L"JK_UPD_STEP_HOST");
+        params.stepProgram.assign(stepHost.begin(), stepHost.end());
         DWORD threadId = 0;
         HANDLE thread = CreateThread(nullptr, 0, UpdaterThread, &params, CREATE_SUSPENDED, &threadId);
         progressCreated = false;
@@ -275,6 +311,49 @@ TEST_F(UpdFlow, OfferedUpdateIsDownloadedVerifiedAndHandedOffElevated) {
     }
 }
 
+// After a key rotation the manifest is signed with the next key; the installer is then copied into
+// the protected folder by the elevated step and started from there, locked, with the system folder
+// as its working folder.
+TEST_F(UpdFlow, RotatedKeyIsAcceptedAndTheInstallerStartsFromTheProtectedFolder) {
+    Serve();
+    UpdSite::Get().Put("manifest.bin", TimedManifest(ManifestBody(entry_), {L"JK_UPD_SECRET_KEY_2", "test-2",
+                                                                            UnixNow() - 10, UnixNow() + 9999}));
+    const std::wstring record = temp_->Path() + L"\\step-record.txt";
+    SetEnvironmentVariableW(L"JK_UPD_STEP_RECORD", record.c_str());
+    bool released = false;
+    const FlowRun run = Run([&](const FakeMainWindow& main) {
+        const std::wstring args = StartedArgsFile();
+        if (released || args.empty() || main.Closes() == 0)
+            return;
+        released = true;
+        WriteFileBytes(args.substr(0, args.size() - 9) + L".release", "");
+    });
+    SetEnvironmentVariableW(L"JK_UPD_STEP_RECORD", nullptr);
+    EXPECT_TRUE(released) << "the installer was not started";
+    EXPECT_EQ(run.log, (std::vector<std::string>{"handed-off", "installer-ended-first\t7"}));
+    const std::string text = ReadFileBytes(record).value_or("");
+    wchar_t system[MAX_PATH];
+    GetSystemDirectoryW(system, MAX_PATH);
+    const auto utf8 = [](const std::wstring& w) { return std::string(w.begin(), w.end()); };
+    EXPECT_NE(text.find("program=" + utf8(ProtectedUpdateFolder()) + "\\"), std::string::npos) << text;
+    EXPECT_NE(text.find("\\" + utf8(kInstallerName) + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("directory=" + utf8(system) + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("writable=no\n"), std::string::npos) << "the copy is locked while it starts: " << text;
+    if (PlatformKeepsFileSecurity()) {
+        for (const char* part : {"O:BA", "D:P", "(A;OICI;FA;;;SY)", "(A;OICI;FA;;;BA)"})
+            EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+        for (const char* user : {";;;BU)", ";;;WD)", ";;;AU)"})
+            EXPECT_EQ(text.find(user), std::string::npos) << user << " may not write: " << text;
+    } else {
+        std::printf("limit: this platform does not keep file descriptors, so the protected folder's "
+                    "administrators-only access cannot be read back here (%s)\n",
+                    text.substr(text.find("security=")).c_str());
+        RecordProperty("limit", "file descriptors are not kept");
+    }
+    const std::string seen = ReadFileBytes(SeenFile()).value_or("");
+    EXPECT_GE(std::stoll(seen.substr(3)), UnixNow() - 20) << "the newest issued time is kept: " << seen;
+}
+
 struct Refusal {
     const char* name;
     std::function<void()> arrange;
@@ -285,6 +364,7 @@ struct Refusal {
 
 TEST_F(UpdFlow, EveryRefusalEndsWithItsWordAndStartsNothing) {
     const std::string file = R"({"file": "installer.bin"})";
+    const std::int64_t now = UnixNow();
     const std::vector<Refusal> cases = {
         {"no newer version",
          [&] {
@@ -388,6 +468,57 @@ TEST_F(UpdFlow, EveryRefusalEndsWithItsWordAndStartsNothing) {
          true},
         {"unsigned installer", [&] { ServeStub(L"unsigned"); }, {"bad-signature\t3001"}, {kNotSigned}, true},
         {"re-signed installer", [&] { ServeStub(L"other"); }, {"bad-signature\t3003"}, {kNotSigned}, true},
+        {"publisher's names under another key", [&] { ServeStub(L"otherkey"); }, {"bad-signature\t3003"},
+         {kNotSigned}, true},
+        {"an older manifest replayed",
+         [&] {
+             Serve();
+             WriteFileBytes(SeenFile(), "v1\t" + std::to_string(now - 100) + "\t" + std::to_string(now) + "\n");
+             UpdSite::Get().Put("manifest.bin", TimedManifest(ManifestBody(entry_), {L"JK_UPD_SECRET_KEY", "test-1",
+                                                                                     now - 200, now + 9999}));
+         },
+         {"stale-manifest\t" + std::to_string(now - 200)},
+         {},
+         false},
+        {"a manifest without times after one with them",
+         [&] {
+             Serve();
+             WriteFileBytes(SeenFile(), "v1\t" + std::to_string(now - 100) + "\t" + std::to_string(now) + "\n");
+         },
+         {"stale-manifest"},
+         {},
+         false},
+        {"an expired manifest",
+         [&] {
+             Serve();
+             UpdSite::Get().Put("manifest.bin", TimedManifest(ManifestBody(entry_), {L"JK_UPD_SECRET_KEY", "test-1",
+                                                                                     now - 9000, now - 10}));
+         },
+         {"expired-manifest\t" + std::to_string(now - 9000)},
+         {},
+         false},
+        {"a manifest signed with an unknown key",
+         [&] {
+             Serve();
+             UpdSite::Get().Put("manifest.bin", TimedManifest(ManifestBody(entry_), {nullptr, "stolen-1",
+                                                                                     now - 10, now + 9999}));
+         },
+         {"unknown-key"},
+         {},
+         false},
+        {"an installer whose version is not the manifest's",
+         [&] {
+             entry_.latest = "0.7.0";
+             Serve();
+         },
+         {"installer-version\t0.6.9.0"},
+         {L"Could not start the installer." + kWebsiteText},
+         true},
+        {"a manifest dripped one byte per second",
+         [&] { ServeManifestAnswer(R"({"file": "manifest.bin", "drip": [10, 1000]})"); },
+         {"no-manifest"},
+         {},
+         false},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.name);

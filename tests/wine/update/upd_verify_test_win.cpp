@@ -1,5 +1,9 @@
 // Installer verification and the scratch folders: CNG hashing, Authenticode and the publisher pin
 // on stub installers signed by run_update_tests.sh, the lock against writers, reuse and clean-up.
+#include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
+
 #include <gtest/gtest.h>
 
 #include "tests/wine/update/upd_fixture_win.h"
@@ -307,6 +311,46 @@ TEST(UpdVerify, CachedInstallerIsReusedOnlyWithTheSameBytes) {
     changed[1000] ^= 1;
     ASSERT_TRUE(WriteFileBytes(folder + L"\\Setup.exe", changed));
     EXPECT_EQ(FindCachedInstaller(u"Setup.exe", entry), u"");
+}
+
+// A matching installer is still not reused from a folder the player would never make, from a link
+// to somewhere else, or from a folder another user owns.
+TEST(UpdVerify, CachedInstallerOnlyFromTheUsersOwnScratchFolders) {
+    UpdTemp temp;
+    const std::string bytes = StubBytes(L"publisher");
+    const UpdManifestEntry entry = EntryFor(bytes);
+    const std::wstring badName = temp.Path() + L"\\jkpc-upd-00000000000G";
+    CreateDirectoryW(badName.c_str(), nullptr);
+    ASSERT_TRUE(WriteFileBytes(badName + L"\\Setup.exe", bytes));
+    EXPECT_EQ(FindCachedInstaller(u"Setup.exe", entry), u"") << "a name the player never gives";
+    RemoveTree(badName);
+
+    const std::wstring target = temp.Path() + L"\\elsewhere";
+    CreateDirectoryW(target.c_str(), nullptr);
+    ASSERT_TRUE(WriteFileBytes(target + L"\\Setup.exe", bytes));
+    const std::wstring link = temp.Path() + L"\\jkpc-upd-0000000000cc";
+    ASSERT_TRUE(CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY))
+        << "Wine makes directory links: " << GetLastError();
+    EXPECT_EQ(FindCachedInstaller(u"Setup.exe", entry), u"") << "a link to another folder";
+    RemoveDirectoryW(link.c_str());
+
+    const std::wstring foreign = temp.Path() + L"\\jkpc-upd-0000000000dd";
+    CreateDirectoryW(foreign.c_str(), nullptr);
+    ASSERT_TRUE(WriteFileBytes(foreign + L"\\Setup.exe", bytes));
+    EXPECT_EQ(FindCachedInstaller(u"Setup.exe", entry), U16Of(foreign + L"\\Setup.exe")) << "while the user owns it";
+    if (!PlatformKeepsFileSecurity()) {
+        std::printf("limit: this platform does not keep a folder's owner, so another account's folder cannot be "
+                    "made here\n");
+        RecordProperty("limit", "owners are not kept");
+        return;
+    }
+    PSID guests = nullptr;
+    ASSERT_TRUE(ConvertStringSidToSidW(L"S-1-5-32-546", &guests));
+    ASSERT_EQ(SetNamedSecurityInfoW(const_cast<wchar_t*>(foreign.c_str()), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION,
+                                    guests, nullptr, nullptr, nullptr),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    LocalFree(guests);
+    EXPECT_EQ(FindCachedInstaller(u"Setup.exe", entry), u"") << "owned by another account";
 }
 
 } // namespace
