@@ -1,11 +1,13 @@
 #include "update/http_win.h"
 
+#include <memory>
 #include <vector>
 
 #include "base/no_throw.h"
 #include "base/utf.h"
 #include "base/wide_win.h"
 #include "update/endpoint.h"
+#include "update/file_handle_win.h"
 #include "update/manifest.h"
 #include "update/redirect_target.h"
 #include "update/transfer_rules.h"
@@ -74,6 +76,9 @@ bool SendGet(UpdHttpHandles& handles, const std::string& path) {
                            WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE);
     if (!handles.requestHandle || !WatchRedirects(handles))
         return false;
+    // The headers, however slowly they trickle in, must all be there within the manifest's deadline.
+    DWORD headersMs = kUpdManifestDeadlineMs;
+    WinHttpSetOption(handles.requestHandle, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &headersMs, sizeof headersMs);
     return WinHttpSendRequest(handles.requestHandle, L"Cache-Control: no-cache\r\n", static_cast<DWORD>(-1),
                               WINHTTP_NO_REQUEST_DATA, 0, 0, 0) &&
            WinHttpReceiveResponse(handles.requestHandle, nullptr);
@@ -159,12 +164,10 @@ DWORD TimeLeft(ULONGLONG deadline) {
 
 } // namespace
 
-// A server (or someone between) that hands the manifest out a byte at a time never trips the
-// per-read time-out, and would keep the updater waiting as long as it liked: the whole request has
-// a deadline, and each read waits at most for what is left of it.
-bool FetchUpdManifest(std::string& out) {
-    out.clear();
-    const ULONGLONG deadline = GetTickCount64() + kUpdManifestDeadlineMs;
+namespace {
+
+// Reads the manifest, ending its reads at the deadline; true when it came whole.
+bool ReadManifest(std::string& out, ULONGLONG deadline) {
     UpdHttpHandles handles;
     std::optional<std::string> contentLength;
     if (!OpenUpdRequest(handles, UpdManifestRequestPath(UpdUnixNow()), kUpdManifestReceiveTimeoutMs,
@@ -193,4 +196,49 @@ bool FetchUpdManifest(std::string& out) {
     if (TimeLeft(deadline) == 0)
         out.clear(); // the last read ended at the deadline: what came is not the whole manifest
     return !out.empty();
+}
+
+// One manifest request on a thread of its own, shared with the updater, which may stop waiting.
+struct ManifestJob {
+    ULONGLONG deadline = 0;
+    std::string text;
+    bool ok = false;
+    UpdHandle done{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+};
+
+DWORD WINAPI RunManifestJob(LPVOID parameter) {
+    // The thread owns one reference: the job outlives an updater that gave up waiting.
+    std::unique_ptr<std::shared_ptr<ManifestJob>> job(static_cast<std::shared_ptr<ManifestJob>*>(parameter));
+    CallNoThrow(0, [&] {
+        (*job)->ok = ReadManifest((*job)->text, (*job)->deadline);
+        return 0;
+    });
+    SetEvent((*job)->done.Get());
+    return 0;
+}
+
+} // namespace
+
+// A server (or someone between) that hands the manifest out a byte at a time never trips the
+// per-read time-out, and would keep the updater waiting as long as it liked: the whole request has
+// a deadline. Reads end there; and as a stalled connection or trickling headers can hold a read
+// past it on some systems, the request runs on a thread of its own that the updater stops waiting
+// for at the deadline (the thread ends when its connection does).
+bool FetchUpdManifest(std::string& out) {
+    out.clear();
+    auto job = std::make_shared<ManifestJob>();
+    job->deadline = GetTickCount64() + kUpdManifestDeadlineMs;
+    if (!job->done)
+        return false;
+    auto* reference = new std::shared_ptr<ManifestJob>(job);
+    UpdHandle thread(CreateThread(nullptr, 0, RunManifestJob, reference, 0, nullptr));
+    if (!thread) {
+        delete reference;
+        return false;
+    }
+    if (WaitForSingleObject(job->done.Get(), TimeLeft(job->deadline) + kUpdManifestGraceMs) != WAIT_OBJECT_0 ||
+        !job->ok)
+        return false;
+    out = std::move(job->text);
+    return true;
 }

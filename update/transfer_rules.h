@@ -16,6 +16,8 @@ inline constexpr std::int32_t kUpdSendTimeoutMs = 6000;
 inline constexpr std::int32_t kUpdManifestReceiveTimeoutMs = 6000;
 // The whole manifest request, from the first connection to the last byte.
 inline constexpr std::uint32_t kUpdManifestDeadlineMs = 20000;
+// How long past the deadline the updater still waits for the request to notice it.
+inline constexpr std::uint32_t kUpdManifestGraceMs = 500;
 inline constexpr std::int32_t kUpdDownloadReceiveTimeoutMs = 75000;
 inline constexpr std::size_t kUpdBlockBytes = 65536;
 inline constexpr std::uint64_t kUpdProgressIntervalMs = 151;

@@ -81,10 +81,14 @@ sign_stubs() {
 # clean-up must leave alone.
 make_links() {
     local links=$WORK/links
-    rm -rf "$links" && mkdir -p "$links/precious" "$links/jkpc-upd-0000000000bb"
+    rm -rf "$links" "$WORK/cached" && mkdir -p "$links/precious" "$links/jkpc-upd-0000000000bb"
     echo precious >"$links/precious/Setup.exe"
     echo stale >"$links/jkpc-upd-0000000000bb/Setup.exe"
     ln -s precious "$links/jkpc-upd-0000000000aa"
+    # A link under a scratch name to a folder holding a genuine installer: never reused from there.
+    mkdir -p "$WORK/cached/elsewhere"
+    cp "$WORK/stubs/publisher.exe" "$WORK/cached/elsewhere/Setup.exe"
+    ln -sfn elsewhere "$WORK/cached/jkpc-upd-0000000000cc"
     touch -d '3 days ago' "$links/precious" "$links/jkpc-upd-0000000000bb"
     touch -h -d '3 days ago' "$links/jkpc-upd-0000000000aa"
 }
@@ -137,7 +141,8 @@ run_inside() {
     trap stop_inside EXIT
     set +e
     JK_UPD_SITE=$(winepath -w "$WORK/site") JK_UPD_STUBS=$(winepath -w "$WORK/stubs") \
-        JK_UPD_LINKS=$(winepath -w "$WORK/links") JK_UPD_PLAYER=$(winepath -w "$WORK/player/Jaskel Player.exe") \
+        JK_UPD_LINKS=$(winepath -w "$WORK/links") JK_UPD_CACHED_LINK=$(winepath -w "$WORK/cached") \
+        JK_UPD_PLAYER=$(winepath -w "$WORK/player/Jaskel Player.exe") \
         JK_UPD_SECRET_KEY=$(winepath -w "$SOURCE_DIR/tools/jkupd-test-secret-key.txt") JK_LANG=en \
         JK_UPD_SECRET_KEY_2=$(winepath -w "$SOURCE_DIR/tools/jkupd-test-secret-key-2.txt") \
         JK_UPD_STEP_HOST=$(winepath -w "$WORK/step/update_step_host.exe") \

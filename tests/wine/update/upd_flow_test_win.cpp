@@ -519,6 +519,11 @@ TEST_F(UpdFlow, EveryRefusalEndsWithItsWordAndStartsNothing) {
          {"no-manifest"},
          {},
          false},
+        {"a manifest whose headers drip one byte per second",
+         [&] { ServeManifestAnswer(R"({"file": "manifest.bin", "dripHeaders": 1000})"); },
+         {"no-manifest"},
+         {},
+         false},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.name);

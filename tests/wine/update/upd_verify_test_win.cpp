@@ -325,14 +325,14 @@ TEST(UpdVerify, CachedInstallerOnlyFromTheUsersOwnScratchFolders) {
     EXPECT_EQ(FindCachedInstaller(u"Setup.exe", entry), u"") << "a name the player never gives";
     RemoveTree(badName);
 
-    const std::wstring target = temp.Path() + L"\\elsewhere";
-    CreateDirectoryW(target.c_str(), nullptr);
-    ASSERT_TRUE(WriteFileBytes(target + L"\\Setup.exe", bytes));
-    const std::wstring link = temp.Path() + L"\\jkpc-upd-0000000000cc";
-    ASSERT_TRUE(CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY))
-        << "Wine makes directory links: " << GetLastError();
+    // Wine cannot make links itself: run_update_tests.sh made one, beside the folder it leads to.
+    const std::wstring linked = RequiredEnvironment(L"JK_UPD_CACHED_LINK");
+    ASSERT_TRUE(Exists(linked + L"\\jkpc-upd-0000000000cc\\Setup.exe")) << "the link leads to an installer";
+    wchar_t oldTmp[MAX_PATH] = {};
+    GetEnvironmentVariableW(L"TMP", oldTmp, MAX_PATH);
+    SetEnvironmentVariableW(L"TMP", linked.c_str());
     EXPECT_EQ(FindCachedInstaller(u"Setup.exe", entry), u"") << "a link to another folder";
-    RemoveDirectoryW(link.c_str());
+    SetEnvironmentVariableW(L"TMP", oldTmp);
 
     const std::wstring foreign = temp.Path() + L"\\jkpc-upd-0000000000dd";
     CreateDirectoryW(foreign.c_str(), nullptr);

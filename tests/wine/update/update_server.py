@@ -11,6 +11,7 @@ case: it maps a request path (without the query) to one answer:
   {"file": NAME, "cut": N}         only the first N bytes, then the connection closes
   {"file": NAME, "stall": N}       the first N bytes, then nothing until the client gives up
   {"file": NAME, "drip": [N, MS]}  the first N bytes, then one byte every MS milliseconds
+  {"file": NAME, "dripHeaders": MS} the status line and headers one byte every MS milliseconds
   {"redirect": URL}                302 to URL
   {"status": CODE}                 that status with an empty body
 Paths without a route get 404. Each request is appended to SITE_DIR/requests.log as
@@ -70,6 +71,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def answer_file(self, route):
         with open(os.path.join(SITE, route["file"]), "rb") as f:
             body = f.read()
+        if "dripHeaders" in route:
+            self.drip_headers(body, route["dripHeaders"])
+            return
         self.send_response(200)
         self.send_header("Content-Type", "application/octet-stream")
         if route.get("length", True):
@@ -95,6 +99,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.wfile.write(body)
         except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
             self.close_connection = True
+
+    def drip_headers(self, body, interval_ms):
+        head = ("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nX-Padding: %s\r\n"
+                "Content-Length: %d\r\n\r\n" % ("x" * 40, len(body))).encode("ascii")
+        try:
+            for i in range(len(head)):
+                self.wfile.write(head[i : i + 1])
+                self.wfile.flush()
+                time.sleep(interval_ms / 1000.0)
+            self.wfile.write(body)
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
+            pass
+        self.close_connection = True
 
     def wait_for_client_to_leave(self):
         self.connection.settimeout(STALL_LIMIT_SECONDS)
