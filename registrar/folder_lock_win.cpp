@@ -5,6 +5,7 @@
 #include <sddl.h>
 
 #include "base/wide_win.h"
+#include "registrar/locked_folder_win.h"
 #include "registrar/registrar_command.h"
 #include "registrar/registrar_log_win.h"
 
@@ -115,13 +116,17 @@ bool LockExisting(HANDLE folder, const std::u16string& path, PSECURITY_DESCRIPTO
 
 } // namespace
 
-int Secure(const std::u16string& path) {
+bool CreateLockedFolder(const std::wstring& path) {
     LocalMemory descriptor;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kLockedFolderSddl, SDDL_REVISION_1,
                                                               descriptor.Out(), nullptr))
-        return kRegistrarFailed;
+        return false;
     SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.Get(), FALSE};
-    if (CreateDirectoryW(Wide(path), &attributes)) {
+    return CreateDirectoryW(path.c_str(), &attributes) != FALSE;
+}
+
+int Secure(const std::u16string& path) {
+    if (CreateLockedFolder(std::wstring(Wide(path)))) {
         LogLine(u"secure created " + path);
         return kRegistrarDone;
     }
@@ -129,6 +134,10 @@ int Secure(const std::u16string& path) {
         LogLine(u"secure create fail " + path);
         return kRegistrarFailed;
     }
+    LocalMemory descriptor;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kLockedFolderSddl, SDDL_REVISION_1,
+                                                              descriptor.Out(), nullptr))
+        return kRegistrarFailed;
     // The path's own attributes as well as the opened handle's: some file systems open the target
     // of a link even when asked for the link itself.
     const DWORD pathAttributes = GetFileAttributesW(Wide(path));

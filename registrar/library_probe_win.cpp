@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include "base/file_system_win.h"
 #include "base/proc_address_win.h"
 #include "base/wide_win.h"
 #include "registrar/com_apartment_win.h"
@@ -37,7 +38,9 @@ int Probe(const std::u16string& path, const std::u16string& clsidText) {
     CLSID clsid{};
     if (FAILED(CLSIDFromString(Wide(clsidText), &clsid)))
         return kRegistrarBadCommandLine;
-    HMODULE library = LoadLibraryExW(Wide(path), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    // The library's own dependencies come from its folder and System32 only; a full path is needed.
+    HMODULE library = LoadLibraryExW(Wide(FullPathName(path)), nullptr,
+                                     LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (library == nullptr) {
         LogLine(u"probe load fail " + path);
         return kRegistrarFailed;

@@ -7,6 +7,7 @@
 #include "base/path_text.h"
 #include "base/wide_win.h"
 #include "registrar/com_apartment_win.h"
+#include "registrar/held_folder_win.h"
 #include "registrar/registrar_command.h"
 #include "registrar/registrar_log_win.h"
 #include "registrar/registrar_rules.h"
@@ -39,33 +40,36 @@ int UnregisterOrThrow(const MenuCfg& cfg, bool allUsers, DeploymentService& depl
     return kRegistrarFailed;
 }
 
-bool IsDotEntry(const wchar_t* name) {
-    return wcscmp(name, L".") == 0 || wcscmp(name, L"..") == 0;
+constexpr EntryOpening kVersionFolderOpening{DELETE | FILE_LIST_DIRECTORY, kShareHeld, false, true};
+// Sharing as DeleteFile grants it: a file another program holds without sharing deletion stays.
+constexpr EntryOpening kVersionFileOpening{DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                           false, false};
+
+// Deletes one listed plain file of a held version folder through its own handle.
+void RemoveFile(HANDLE versionFolder, const FolderEntry& entry) {
+    const OwnedHandle file = OpenInFolder(versionFolder, entry.name, kVersionFileOpening);
+    const auto facts = file ? FactsOf(file.Get()) : std::nullopt;
+    if (facts && OpenedAsListed(entry.facts, *facts))
+        DeleteWhenClosed(file.Get());
 }
 
-bool IsPlainFolder(DWORD attributes) {
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
-bool IsPlainFile(DWORD attributes) {
-    return !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
-}
-
-// Deletes the plain files directly inside a folder, then the folder itself. Links are never
-// followed: a junction or symbolic link could lead out of the versions' parent folder.
-bool RemoveVersionFolder(const std::wstring& folder) {
-    if (!IsPlainFolder(GetFileAttributesW(folder.c_str())))
+// Deletes the plain files directly inside a listed version folder, then the folder itself; a
+// folder that keeps a subfolder or a link stays. The folder is held meanwhile, and neither it nor
+// anything in it is reached through a link: a link could lead out of the versions' parent folder.
+bool RemoveVersionFolder(HANDLE parent, const FolderEntry& entry) {
+    const OwnedHandle folder = OpenInFolder(parent, entry.name, kVersionFolderOpening);
+    const auto facts = folder ? FactsOf(folder.Get()) : std::nullopt;
+    if (!facts || !OpenedAsListed(entry.facts, *facts))
         return false;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            if (IsPlainFile(found.dwFileAttributes))
-                DeleteFileW((folder + L"\\" + found.cFileName).c_str());
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
+    const auto files = ListFolder(folder.Get());
+    if (!files)
+        return false;
+    for (const auto& file : *files) {
+        if (PruneRemovesFile(file))
+            RemoveFile(folder.Get(), file);
     }
-    return RemoveDirectoryW(folder.c_str()) != FALSE;
+    // The files' names are gone once their handles closed; the folder goes when this one closes.
+    return DeleteWhenClosed(folder.Get());
 }
 
 std::vector<std::u16string> RegisteredVersions(const MenuCfg& cfg, DeploymentService& deployment) {
@@ -73,6 +77,19 @@ std::vector<std::u16string> RegisteredVersions(const MenuCfg& cfg, DeploymentSer
     for (const auto& package : deployment.FindPackages(cfg.name, cfg.publisher, true))
         versions.push_back(package.version);
     return versions;
+}
+
+// The versions' parent folder listed while it is held; nullopt, with the reason logged, when it is
+// a link or cannot be opened or listed.
+std::optional<std::vector<FolderEntry>> ListHeldParent(const HeldFolder& parent, const std::u16string& path) {
+    if (parent.outcome == FolderHold::Link) {
+        LogLine(u"prune REFUSED (not a plain folder) " + path);
+        return std::nullopt;
+    }
+    auto entries = parent.outcome == FolderHold::Held ? ListFolder(parent.handle.Get()) : std::nullopt;
+    if (!entries)
+        LogLine(u"prune: cannot open " + path);
+    return entries;
 }
 
 } // namespace
@@ -96,22 +113,20 @@ int Prune(const MenuCfg& cfg, const std::vector<std::u16string>& keep, Deploymen
         LogLine(u"prune: cannot list packages " + cfg.name);
         return kRegistrarFailed;
     }
-    const std::u16string parent = FolderPart(WithoutTrailingSeparators(cfg.externalLocation));
-    if (parent.empty())
+    const std::u16string parentPath = FolderPart(WithoutTrailingSeparators(cfg.externalLocation));
+    if (parentPath.empty())
         return kRegistrarFailed;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((std::wstring(Wide(parent)) + L"\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return kRegistrarDone;
+    const HeldFolder parent = HoldPlainFolder(std::wstring(Wide(parentPath)), FILE_LIST_DIRECTORY);
+    if (parent.outcome == FolderHold::Missing)
+        return kRegistrarDone; // nothing was ever placed there
+    const auto entries = ListHeldParent(parent, parentPath);
+    if (!entries)
+        return kRegistrarFailed;
     unsigned long long removed = 0;
-    do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || IsDotEntry(found.cFileName) ||
-            IsKeptFolder(U16(found.cFileName), keep, versions))
-            continue;
-        if (RemoveVersionFolder(std::wstring(Wide(parent)) + L"\\" + found.cFileName))
+    for (const auto& entry : *entries) {
+        if (PruneRemovesFolder(entry, keep, versions) && RemoveVersionFolder(parent.handle.Get(), entry))
             ++removed;
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
+    }
     LogLine(u"prune " + cfg.name + u" removed=" + DecimalText(removed));
     return kRegistrarDone;
 }

@@ -74,3 +74,32 @@ bool IsKeptFolder(std::u16string_view name, const std::vector<std::u16string>& k
                   const std::vector<std::u16string>& registeredVersions) {
     return AnyEqualsNoCase(name, keep) || AnyEqualsNoCase(name, registeredVersions);
 }
+
+std::u16string LogFolderFor(bool elevated, std::u16string_view programData,
+                            std::u16string_view localAppData) {
+    const std::u16string_view base = elevated ? programData : localAppData;
+    return base.empty() ? std::u16string() : std::u16string(base) + u"\\Jaskel";
+}
+
+bool IsSingleName(std::u16string_view name) {
+    return !name.empty() && name != u"." && name != u".." &&
+           name.find_first_of(u"\\/:") == std::u16string_view::npos;
+}
+
+bool PruneRemovesFolder(const FolderEntry& entry, const std::vector<std::u16string>& keep,
+                        const std::vector<std::u16string>& registeredVersions) {
+    return IsSingleName(entry.name) && entry.facts.folder && !entry.facts.link &&
+           !IsKeptFolder(entry.name, keep, registeredVersions);
+}
+
+bool PruneRemovesFile(const FolderEntry& entry) {
+    return IsSingleName(entry.name) && !entry.facts.folder && !entry.facts.link;
+}
+
+bool OpenedAsListed(const EntryFacts& listed, const EntryFacts& opened) {
+    return opened.id == listed.id && opened.folder == listed.folder && !opened.link;
+}
+
+bool IsPlainLogFile(const EntryFacts& opened) {
+    return !opened.folder && !opened.link && opened.nameCount == 1;
+}

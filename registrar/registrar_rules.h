@@ -63,3 +63,38 @@ std::uint32_t NextTries(std::int32_t hr, bool repeat, std::optional<std::uint32_
 // registered version, ASCII letters compared without case.
 bool IsKeptFolder(std::u16string_view name, const std::vector<std::u16string>& keep,
                   const std::vector<std::u16string>& registeredVersions);
+
+// The log's folder: "<ProgramData>\Jaskel" for an elevated run, which must not write where the
+// user controls the path, else "<LocalAppData>\Jaskel"; empty when that base is unknown.
+std::u16string LogFolderFor(bool elevated, std::u16string_view programData, std::u16string_view localAppData);
+
+// What the file system says about one object, by its handle or by its folder's listing.
+struct EntryFacts {
+    std::uint64_t id = 0; // the file system's identifier of the object
+    bool folder = false;
+    bool link = false;           // a reparse point: junction, symbolic link or mount point
+    std::uint32_t nameCount = 1; // hard links: names the object has
+};
+
+struct FolderEntry {
+    std::u16string name;
+    EntryFacts facts;
+};
+
+// One name inside a folder: not empty, not "." or "..", and free of "\", "/" and ":", so that it
+// cannot lead out of the folder it is opened in.
+bool IsSingleName(std::u16string_view name);
+
+// What prune deletes from the versions' parent folder: plain folders (never links) that are not
+// kept (see IsKeptFolder), and inside them their plain files.
+bool PruneRemovesFolder(const FolderEntry& entry, const std::vector<std::u16string>& keep,
+                        const std::vector<std::u16string>& registeredVersions);
+bool PruneRemovesFile(const FolderEntry& entry);
+
+// An object opened by its name is the one the listing showed: the same identifier and kind, and
+// not a link (a name swapped for a link or another object after the listing is refused).
+bool OpenedAsListed(const EntryFacts& listed, const EntryFacts& opened);
+
+// The log may be appended to: a plain file with no other name, so that no link or second name
+// carries the write to a file elsewhere.
+bool IsPlainLogFile(const EntryFacts& opened);

@@ -42,24 +42,55 @@ PathKind KindOf(const std::u16string& path) {
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Folder : PathKind::File;
 }
 
+// Text only: the extension is read from the name, never from the file.
 std::u16string ExtensionOf(const std::u16string& path) {
     return U16(PathFindExtensionW(Wide(path)));
 }
 
-// The selection's paths when the entry applies to it (see EligiblePaths).
-std::optional<std::vector<std::u16string>> ReadSelection(IShellItemArray* items) {
+using ItemNames = std::vector<std::optional<std::u16string>>;
+
+// Each item's file-system path as its name gives it (nullopt for a virtual item); the shell derives
+// it from the item's identifier without asking the disk. Nullopt when the array cannot be read.
+std::optional<ItemNames> SelectionNames(IShellItemArray* items) {
     DWORD count = 0;
     if (items == nullptr || FAILED(items->GetCount(&count)))
         return std::nullopt;
-    std::vector<std::optional<std::u16string>> paths;
+    ItemNames names;
     for (DWORD i = 0; i < count; ++i) {
         IShellItem* item = nullptr;
         if (FAILED(items->GetItemAt(i, &item)) || item == nullptr)
             return std::nullopt;
-        paths.push_back(FileSystemPath(item));
+        names.push_back(FileSystemPath(item));
         item->Release();
     }
-    return EligiblePaths(paths, SelectionFacts{KindOf, ExtensionOf});
+    return names;
+}
+
+// The selection's paths when the entry applies to it (see EligiblePaths).
+std::optional<std::vector<std::u16string>> ReadSelection(IShellItemArray* items) {
+    const auto names = SelectionNames(items);
+    if (!names)
+        return std::nullopt;
+    return EligiblePaths(*names, SelectionFacts{KindOf, ExtensionOf});
+}
+
+// Explorer asks first on its interface thread, where a slow disk or share must not be waited for:
+// only the names may answer there. What needs the disk is left to the second call, which Explorer
+// makes off that thread when it is answered E_PENDING.
+HRESULT QuickState(IShellItemArray* items, std::uint32_t maxCount, EXPCMDSTATE* state) {
+    const auto names = SelectionNames(items);
+    if (!names || names->size() > maxCount || JudgeNames(*names, ExtensionOf) == NameVerdict::Refused) {
+        *state = ECS_HIDDEN;
+        return S_OK;
+    }
+    return E_PENDING;
+}
+
+EXPCMDSTATE FullState(IShellItemArray* items, std::uint32_t maxCount) {
+    if (PlayerExePath().empty() && DevEnv(L"JK_W11_SPAWNLOG").empty())
+        return ECS_HIDDEN;
+    const auto paths = ReadSelection(items);
+    return paths && paths->size() <= maxCount ? ECS_ENABLED : ECS_HIDDEN;
 }
 
 HRESULT CopyText(const std::wstring& text, LPWSTR* out) {
@@ -202,17 +233,17 @@ HRESULT Cmd::GetCanonicalName(GUID* name) {
     return S_OK;
 }
 
-HRESULT Cmd::GetState(IShellItemArray* items, BOOL, EXPCMDSTATE* state) {
+HRESULT Cmd::GetState(IShellItemArray* items, BOOL okToBeSlow, EXPCMDSTATE* state) {
     if (state == nullptr)
         return E_POINTER;
     *state = ECS_HIDDEN;
-    *state = CallNoThrow<EXPCMDSTATE>(ECS_HIDDEN, [&] {
-        if (PlayerExePath().empty() && DevEnv(L"JK_W11_SPAWNLOG").empty())
-            return ECS_HIDDEN;
-        const auto paths = ReadSelection(items);
-        return paths && paths->size() <= kCommands[index_].maxCount ? ECS_ENABLED : ECS_HIDDEN;
+    const std::uint32_t maxCount = kCommands[index_].maxCount;
+    return CallNoThrow<HRESULT>(S_OK, [&] {
+        if (!okToBeSlow)
+            return QuickState(items, maxCount, state);
+        *state = FullState(items, maxCount);
+        return S_OK;
     });
-    return S_OK;
 }
 
 HRESULT Cmd::Invoke(IShellItemArray* items, IBindCtx*) {

@@ -10,10 +10,6 @@ constexpr std::u16string_view kAcceptedExtensions[] = {
     u".aac", u".flac", u".wav", u".wma",  u".ogg", u".opus", u".ts",
 };
 
-bool AcceptedFile(const std::u16string& path, const SelectionFacts& facts) {
-    return facts.kindOf(path) == PathKind::File && IsAcceptedExtension(facts.extensionOf(path));
-}
-
 } // namespace
 
 bool IsAcceptedExtension(std::u16string_view extension) {
@@ -24,19 +20,27 @@ bool IsAcceptedExtension(std::u16string_view extension) {
     return false;
 }
 
+NameVerdict JudgeNames(const std::vector<std::optional<std::u16string>>& items,
+                       const ExtensionOfPath& extensionOf) {
+    if (items.empty() || items.size() > kSelectionCap)
+        return NameVerdict::Refused;
+    for (const auto& item : items) {
+        // An item without a path is virtual: nothing the player could open.
+        if (!item || !IsAcceptedExtension(extensionOf(*item)))
+            return NameVerdict::Refused;
+    }
+    return NameVerdict::NeedsDisk;
+}
+
 std::optional<std::vector<std::u16string>>
 EligiblePaths(const std::vector<std::optional<std::u16string>>& items, const SelectionFacts& facts) {
+    if (JudgeNames(items, facts.extensionOf) == NameVerdict::Refused)
+        return std::nullopt;
     std::vector<std::u16string> paths;
     for (const auto& item : items) {
-        if (!item)
-            return std::nullopt; // a virtual item: nothing the player could open
-        paths.push_back(*item);
-    }
-    if (paths.empty() || paths.size() > kSelectionCap)
-        return std::nullopt;
-    for (const auto& path : paths) {
-        if (!AcceptedFile(path, facts))
+        if (facts.kindOf(*item) != PathKind::File)
             return std::nullopt;
+        paths.push_back(*item);
     }
     return paths;
 }

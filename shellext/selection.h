@@ -23,14 +23,23 @@ bool IsAcceptedExtension(std::u16string_view extension);
 
 enum class PathKind { Missing, Folder, File };
 
+// The extension with its dot as the platform finds it in path text, empty when there is none.
+using ExtensionOfPath = std::function<std::u16string(const std::u16string&)>;
+
 struct SelectionFacts {
     std::function<PathKind(const std::u16string&)> kindOf;
-    // The extension with its dot as the platform finds it, empty when there is none.
-    std::function<std::u16string(const std::u16string&)> extensionOf;
+    ExtensionOfPath extensionOf;
 };
 
-// The selection's paths when the entry applies to it: every item had a file-system path (nullopt
-// marks one without), there are 1 to 15 of them, and each is an existing file of an accepted type.
+// What the selection's names alone say. Refused: an item without a file-system path (nullopt),
+// none or more than 15 items, or a type the player does not accept. Otherwise only the disk can
+// tell whether each name is an existing file rather than a folder or nothing.
+enum class NameVerdict { Refused, NeedsDisk };
+NameVerdict JudgeNames(const std::vector<std::optional<std::u16string>>& items,
+                       const ExtensionOfPath& extensionOf);
+
+// The selection's paths when the entry applies to it: the names are not refused (see JudgeNames)
+// and each path is an existing file.
 std::optional<std::vector<std::u16string>>
 EligiblePaths(const std::vector<std::optional<std::u16string>>& items, const SelectionFacts& facts);
 

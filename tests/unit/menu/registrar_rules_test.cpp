@@ -137,4 +137,75 @@ TEST(RegistrarRules, TriesAndKeptFolders) {
     EXPECT_FALSE(IsKeptFolder(u"0.9.0.0", {u"current"}, {u"1.0.0.0"}));
 }
 
+TEST(RegistrarRules, LogFolderByElevation) {
+    struct Case {
+        bool elevated;
+        const char16_t* programData;
+        const char16_t* localAppData;
+        const char16_t* folder;
+    };
+    const Case cases[] = {
+        {true, u"C:\\ProgramData", u"C:\\Users\\a\\AppData\\Local", u"C:\\ProgramData\\Jaskel"},
+        {false, u"C:\\ProgramData", u"C:\\Users\\a\\AppData\\Local", u"C:\\Users\\a\\AppData\\Local\\Jaskel"},
+        {true, u"", u"C:\\Users\\a\\AppData\\Local", u""},
+        {false, u"C:\\ProgramData", u"", u""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LogFolderFor(c.elevated, c.programData, c.localAppData), c.folder)
+            << (c.elevated ? "elevated" : "not elevated");
+}
+
+TEST(RegistrarRules, SingleNames) {
+    for (const char16_t* name : {u"1.0.0.0", u"Current", u"win11menu.log", u"a b", u"..."})
+        EXPECT_TRUE(IsSingleName(name));
+    for (const char16_t* name : {u"", u".", u"..", u"..\\x", u"a/b", u"a\\b", u"C:x", u"log:stream"})
+        EXPECT_FALSE(IsSingleName(name));
+}
+
+constexpr EntryFacts kPlainFolder{7, true, false, 1};
+constexpr EntryFacts kFolderLink{7, true, true, 1};
+constexpr EntryFacts kPlainFile{9, false, false, 1};
+constexpr EntryFacts kFileLink{9, false, true, 1};
+
+TEST(RegistrarRules, WhatPruneDeletes) {
+    const std::vector<std::u16string> keep{u"Current"};
+    const std::vector<std::u16string> registered{u"1.0.0.0"};
+    struct Case {
+        FolderEntry entry;
+        bool folderRemoved;
+        bool fileRemoved;
+    };
+    const Case cases[] = {
+        {{u"0.9.0.0", kPlainFolder}, true, false},
+        {{u"anything", kPlainFolder}, true, false},
+        {{u"1.0.0.0", kPlainFolder}, false, false},
+        {{u"current", kPlainFolder}, false, false},
+        {{u"0.8.0.0", kFolderLink}, false, false},
+        {{u"..", kPlainFolder}, false, false},
+        {{u"jaskel-player-win11.dll", kPlainFile}, false, true},
+        {{u"linked.dll", kFileLink}, false, false},
+        {{u"a:stream", kPlainFile}, false, false},
+    };
+    for (const auto& c : cases) {
+        const std::string name(c.entry.name.begin(), c.entry.name.end());
+        EXPECT_EQ(PruneRemovesFolder(c.entry, keep, registered), c.folderRemoved) << name;
+        EXPECT_EQ(PruneRemovesFile(c.entry), c.fileRemoved) << name;
+    }
+}
+
+TEST(RegistrarRules, OpenedObjectMustBeTheListedOne) {
+    EXPECT_TRUE(OpenedAsListed(kPlainFolder, kPlainFolder));
+    EXPECT_TRUE(OpenedAsListed(kPlainFile, EntryFacts{9, false, false, 2})) << "a second name is no link";
+    EXPECT_FALSE(OpenedAsListed(kPlainFolder, kFolderLink)) << "swapped for a link";
+    EXPECT_FALSE(OpenedAsListed(kPlainFolder, EntryFacts{8, true, false, 1})) << "another folder";
+    EXPECT_FALSE(OpenedAsListed(kPlainFile, EntryFacts{9, true, false, 1})) << "a folder in its place";
+}
+
+TEST(RegistrarRules, LogFileMustBePlainWithOneName) {
+    EXPECT_TRUE(IsPlainLogFile(kPlainFile));
+    EXPECT_FALSE(IsPlainLogFile(kFileLink));
+    EXPECT_FALSE(IsPlainLogFile(EntryFacts{9, false, false, 2})) << "a hard link to a file elsewhere";
+    EXPECT_FALSE(IsPlainLogFile(kPlainFolder));
+}
+
 } // namespace

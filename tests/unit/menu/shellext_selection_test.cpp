@@ -53,6 +53,44 @@ TEST(ShellextSelection, EligibilityRules) {
     EXPECT_FALSE(EligiblePaths({u"C:\\a.MKV", u"C:\\gone.mp4"}, facts)) << "a missing file";
 }
 
+TEST(ShellextSelection, NamesAloneRefuseOrLeaveItToTheDisk) {
+    const auto extensionOf = FactsOf({}).extensionOf;
+    Items sixteen;
+    for (int i = 0; i < 16; ++i)
+        sixteen.push_back(u"C:\\v" + std::u16string(1, char16_t(u'a' + i)) + u".mp4");
+    Items fifteen(sixteen.begin(), sixteen.end() - 1);
+    struct Case {
+        const char* name;
+        Items items;
+        NameVerdict verdict;
+    };
+    const Case cases[] = {
+        {"one video", {u"C:\\a.MKV"}, NameVerdict::NeedsDisk},
+        {"fifteen videos", fifteen, NameVerdict::NeedsDisk},
+        {"a folder-like name", {u"C:\\dir.mp4"}, NameVerdict::NeedsDisk},
+        {"nothing selected", {}, NameVerdict::Refused},
+        {"sixteen videos", sixteen, NameVerdict::Refused},
+        {"a virtual item", {u"C:\\a.mkv", std::nullopt}, NameVerdict::Refused},
+        {"a text file", {u"C:\\a.mkv", u"C:\\notes.txt"}, NameVerdict::Refused},
+        {"no extension", {u"C:\\video"}, NameVerdict::Refused},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(JudgeNames(c.items, extensionOf), c.verdict) << c.name;
+        // Where the names refuse, the full rules agree without asking the disk.
+        int diskQuestions = 0;
+        const SelectionFacts counting{[&](const std::u16string&) {
+                                          ++diskQuestions;
+                                          return PathKind::File;
+                                      },
+                                      extensionOf};
+        const bool eligible = EligiblePaths(c.items, counting).has_value();
+        EXPECT_EQ(eligible, c.verdict == NameVerdict::NeedsDisk) << c.name;
+        if (c.verdict == NameVerdict::Refused) {
+            EXPECT_EQ(diskQuestions, 0) << c.name;
+        }
+    }
+}
+
 TEST(ShellextSelection, FifteenAtMost) {
     std::map<std::u16string, PathKind> files;
     Items items;

@@ -1,7 +1,10 @@
 #include "tests/wine/menu/menu_test_support_win.h"
 
+#include <shlobj.h>
 #include <winioctl.h>
 
+#include <functional>
+#include <optional>
 #include <regex>
 
 #include "base/wide_win.h"
@@ -25,9 +28,40 @@ void WriteTextFile(const std::wstring& path, const char* text) {
     CloseHandle(file);
 }
 
+bool ProcessRunsElevated() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return false;
+    TOKEN_ELEVATION elevation{};
+    DWORD bytes = 0;
+    const BOOL read = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &bytes);
+    CloseHandle(token);
+    return read && elevation.TokenIsElevated;
+}
+
+std::wstring ProgramDataLogFolder() {
+    wchar_t path[MAX_PATH] = L"";
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path)))
+        return {};
+    return std::wstring(path) + L"\\Jaskel";
+}
+
+std::wstring RegistrarLogFile(const std::wstring& localAppData) {
+    return (ProcessRunsElevated() ? ProgramDataLogFolder() : localAppData + L"\\Jaskel") + L"\\win11menu.log";
+}
+
 std::vector<std::string> LogLines(const std::wstring& localAppData) {
+    return LogFileLines(RegistrarLogFile(localAppData));
+}
+
+void RemoveRegistrarLogs(const std::wstring& localAppData) {
+    RemoveTree(localAppData + L"\\Jaskel");
+    RemoveTree(ProgramDataLogFolder());
+}
+
+std::vector<std::string> LogFileLines(const std::wstring& file) {
     std::vector<std::string> lines;
-    const auto text = ReadWholeFile(localAppData + L"\\Jaskel\\win11menu.log");
+    const auto text = ReadWholeFile(file);
     if (!text)
         return lines;
     size_t start = 0;
@@ -105,38 +139,55 @@ namespace {
 
 using UnixFileNameFn = char*(CDECL*)(const wchar_t*);
 
-// Wine runs a Unix program started by CreateProcess natively, so /bin/ln makes the link.
-bool MakeUnixSymlink(const std::wstring& link, const std::wstring& target) {
+// The Unix path of a folder entry as Wine maps it, without resolving the entry itself (it may be a
+// link); nullopt outside Wine.
+std::optional<std::string> UnixPathOfEntry(const std::wstring& path) {
     const auto unixName = reinterpret_cast<UnixFileNameFn>(reinterpret_cast<void*>(
         GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    const size_t cut = link.find_last_of(L'\\');
+    const size_t cut = path.find_last_of(L'\\');
     if (!unixName || cut == std::wstring::npos)
+        return std::nullopt;
+    char* parent = unixName(path.substr(0, cut).c_str());
+    if (!parent)
+        return std::nullopt;
+    std::string full = std::string(parent) + "/" + Utf8FromWide(path.substr(cut + 1).c_str());
+    HeapFree(GetProcessHeap(), 0, parent);
+    return full;
+}
+
+// Wine runs a Unix program started by CreateProcess natively.
+bool RunUnixCommand(std::string command) {
+    STARTUPINFOA si{sizeof si};
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
         return false;
-    char* targetPath = unixName(target.c_str());
-    char* parentPath = unixName(link.substr(0, cut).c_str());
-    bool started = false;
-    if (targetPath && parentPath) {
-        std::string command = std::string("Z:\\bin\\ln -s \"") + targetPath + "\" \"" + parentPath + "/" +
-                              Utf8FromWide(link.substr(cut + 1).c_str()) + "\"";
-        STARTUPINFOA si{sizeof si};
-        PROCESS_INFORMATION pi{};
-        started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
-        if (started) {
-            WaitForSingleObject(pi.hProcess, 10000);
-            CloseHandle(pi.hProcess);
-            CloseHandle(pi.hThread);
-        }
-    }
-    HeapFree(GetProcessHeap(), 0, targetPath);
-    HeapFree(GetProcessHeap(), 0, parentPath);
-    // The handle of a Unix process may signal before the program has finished; wait for the link.
-    for (int i = 0; started && i < 100; ++i) {
-        const DWORD attributes = GetFileAttributesW(link.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    WaitForSingleObject(pi.hProcess, 10000);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    return true;
+}
+
+// The handle of a Unix process may signal before the program has finished: wait for the result.
+bool Eventually(const std::function<bool()>& done) {
+    for (int i = 0; i < 100; ++i) {
+        if (done())
             return true;
         Sleep(20);
     }
     return false;
+}
+
+bool IsLink(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+bool MakeUnixSymlink(const std::wstring& link, const std::wstring& target) {
+    const auto linkPath = UnixPathOfEntry(link);
+    const auto targetPath = UnixPathOfEntry(target);
+    return linkPath && targetPath &&
+           RunUnixCommand("Z:\\bin\\ln -s \"" + *targetPath + "\" \"" + *linkPath + "\"") &&
+           Eventually([&] { return IsLink(link); });
 }
 
 } // namespace
@@ -148,26 +199,38 @@ bool MakeFolderLink(const std::wstring& link, const std::wstring& target) {
     return MakeUnixSymlink(link, target);
 }
 
+void RemoveFolderLink(const std::wstring& link) {
+    // Wine opens a Unix link's target even to delete the link, so the link goes through rm.
+    if (const auto linkPath = UnixPathOfEntry(link)) {
+        if (RunUnixCommand("Z:\\bin\\rm -f \"" + *linkPath + "\""))
+            Eventually([&] { return GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES; });
+        return;
+    }
+    RemoveDirectoryW(link.c_str());
+}
+
 void RemoveTree(const std::wstring& folder) {
     const DWORD attributes = GetFileAttributesW(folder.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return;
-    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        WIN32_FIND_DATAW found;
-        HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-        if (search != INVALID_HANDLE_VALUE) {
-            do {
-                const std::wstring name = found.cFileName;
-                if (name == L"." || name == L"..")
-                    continue;
-                const std::wstring path = folder + L"\\" + name;
-                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    RemoveTree(path);
-                else
-                    DeleteFileW(path.c_str());
-            } while (FindNextFileW(search, &found));
-            FindClose(search);
-        }
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        RemoveFolderLink(folder);
+        return;
+    }
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            const std::wstring path = folder + L"\\" + name;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(path);
+            else
+                DeleteFileW(path.c_str());
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
     }
     RemoveDirectoryW(folder.c_str());
 }

@@ -4,9 +4,12 @@
 
 #include <windows.h>
 
+#include <functional>
+
 #include "base/wide_win.h"
 #include "registrar/package_cleanup_win.h"
 #include "registrar/register_win.h"
+#include "registrar/registrar_log_win.h"
 #include "registrar/run_registrar_win.h"
 #include "tests/wine/menu/menu_test_support_win.h"
 
@@ -61,22 +64,35 @@ PackageInfo Package(const char16_t* version, const char16_t* externalPath, const
     return PackageInfo{full, u"Jaskel.Menu_fam", version, externalPath};
 }
 
+bool Elevated() {
+    return true;
+}
+bool NotElevated() {
+    return false;
+}
+
 class RegistrarDeployment : public ::testing::Test {
   protected:
     void SetUp() override {
+        // The log stays under this test's LOCALAPPDATA unless a test says the run is elevated.
+        SetElevationQuery(NotElevated);
+        RemoveTree(ProgramDataLogFolder());
         SetEnvironmentVariableW(L"LOCALAPPDATA", localAppData_.Path().c_str());
         RegDeleteTreeW(HKEY_CURRENT_USER, Wide(std::u16string(kStateKey)));
         cfg_ = MenuCfg{u"Jaskel.Menu", u"CN=Jaskel", u"1.0.0.0", u"C:\\pkg\\menu.msix",
                        u"C:\\App\\",   kStateKey,    u"A"};
     }
     void TearDown() override {
+        SetElevationQuery(nullptr);
         RegDeleteTreeW(HKEY_CURRENT_USER, Wide(std::u16string(kStateKey)));
         RemoveTree(localAppData_.Path() + L"\\Jaskel");
+        RemoveTree(ProgramDataLogFolder());
     }
 
     int Register() { return ::Register(cfg_, services_); }
     int Ensure() { return ::Ensure(cfg_, services_); }
-    Lines Log() const { return Messages(LogLines(localAppData_.Path())); }
+    std::wstring LocalLog() const { return localAppData_.Path() + L"\\Jaskel\\win11menu.log"; }
+    Lines Log() const { return Messages(LogFileLines(LocalLog())); }
 
     std::optional<DWORD> Number(const wchar_t* name) const {
         DWORD value = 0, bytes = sizeof value;
@@ -278,12 +294,99 @@ TEST_F(RegistrarDeployment, PruneKeepsListedAndRegisteredVersionsAndFollowsNoLin
         RemoveTree(folder(name));
 }
 
+// The versions' parent is held and listed through its handle; a parent that is itself a link is
+// refused, so nothing behind it is deleted.
+TEST_F(RegistrarDeployment, PruneRefusesAVersionsParentThatIsALink) {
+    TempFolder work, elsewhere;
+    const std::wstring old = elsewhere.File(L"0.8.0.0");
+    ASSERT_TRUE(CreateDirectoryW(old.c_str(), nullptr));
+    WriteTextFile(old + L"\\jaskel-player-win11.dll");
+    const std::wstring parent = work.File(L"win11menu");
+    ASSERT_TRUE(MakeFolderLink(parent, elsewhere.Path())) << "error " << GetLastError();
+    cfg_.externalLocation = U16((parent + L"\\1.0.0.0").c_str());
+    EXPECT_EQ(Prune(cfg_, {}, fake_), 3);
+    EXPECT_NE(GetFileAttributesW((old + L"\\jaskel-player-win11.dll").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(Log(), (Lines{"prune REFUSED (not a plain folder) " + Utf8FromWide(parent.c_str())}));
+    RemoveFolderLink(parent);
+    RemoveTree(old);
+}
+
 TEST_F(RegistrarDeployment, PruneNeedsAParentAndAPackageList) {
+    TempFolder work;
+    cfg_.externalLocation = U16((work.Path() + L"\\missing\\1.0.0.0").c_str());
+    EXPECT_EQ(Prune(cfg_, {}, fake_), 0) << "a missing parent holds nothing to prune";
     cfg_.externalLocation = u"NoSeparator";
     EXPECT_EQ(Prune(cfg_, {}, fake_), 3);
     fake_.throwOnFind = true;
     EXPECT_EQ(Prune(cfg_, {}, fake_), 3);
     EXPECT_EQ(Log(), (Lines{"prune: cannot list packages Jaskel.Menu"}));
+}
+
+// An elevated run must not write where the user controls the path: its log goes under ProgramData,
+// in a folder it creates, and nothing under LOCALAPPDATA.
+TEST_F(RegistrarDeployment, ElevatedRunLogsUnderProgramData) {
+    SetElevationQuery(Elevated);
+    ASSERT_EQ(GetFileAttributesW(ProgramDataLogFolder().c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(Unregister(cfg_, false, fake_), 0);
+    EXPECT_EQ(Unregister(cfg_, true, fake_), 0);
+    const auto lines = LogFileLines(ProgramDataLogFolder() + L"\\win11menu.log");
+    EXPECT_EQ(Messages(lines), (Lines{"unregister ok Jaskel.Menu", "unregister ok Jaskel.Menu (all users)"}));
+    EXPECT_TRUE(AllStamped(lines));
+    EXPECT_FALSE(ReadWholeFile(LocalLog()).has_value());
+}
+
+// A log folder that leads elsewhere, or a log file that is a second name of a file elsewhere, is
+// not written through: the command runs on, without a log line.
+TEST_F(RegistrarDeployment, ElevatedLogIsNotWrittenThroughALinkedFolderOrASecondName) {
+    SetElevationQuery(Elevated);
+    const std::wstring logFolder = ProgramDataLogFolder();
+    TempFolder elsewhere;
+    const std::wstring victim = elsewhere.File(L"victim.txt");
+    struct Case {
+        const char* name;
+        std::function<bool()> arrange;
+        std::wstring reached; // what a write through the link would change
+    };
+    const Case cases[] = {
+        {"the folder is a link", [&] { return MakeFolderLink(logFolder, elsewhere.Path()); },
+         elsewhere.File(L"win11menu.log")},
+        {"the file has a second name",
+         [&] {
+             return CreateDirectoryW(logFolder.c_str(), nullptr) &&
+                    CreateHardLinkW((logFolder + L"\\win11menu.log").c_str(), victim.c_str(), nullptr);
+         },
+         victim},
+    };
+    for (const auto& c : cases) {
+        WriteTextFile(victim, "kept");
+        ASSERT_TRUE(c.arrange()) << c.name << ": error " << GetLastError();
+        const auto before = ReadWholeFile(c.reached);
+        EXPECT_EQ(Unregister(cfg_, false, fake_), 0) << c.name;
+        EXPECT_EQ(ReadWholeFile(c.reached), before) << c.name;
+        EXPECT_EQ(ReadWholeFile(victim), std::optional<std::string>("kept")) << c.name;
+        EXPECT_FALSE(ReadWholeFile(LocalLog()).has_value()) << c.name;
+        RemoveTree(logFolder);
+        DeleteFileW(c.reached.c_str());
+    }
+}
+
+// Wine 8 cannot make a symbolic link to a file: CreateSymbolicLinkW reports success and makes
+// nothing, and a Unix link to a file shows as a plain file. This case runs on Windows.
+TEST_F(RegistrarDeployment, ElevatedLogIsNotWrittenThroughASymbolicLink) {
+    SetElevationQuery(Elevated);
+    const std::wstring logFolder = ProgramDataLogFolder();
+    TempFolder elsewhere;
+    const std::wstring victim = elsewhere.File(L"victim.txt");
+    WriteTextFile(victim, "kept");
+    ASSERT_TRUE(CreateDirectoryW(logFolder.c_str(), nullptr));
+    const std::wstring log = logFolder + L"\\win11menu.log";
+    CreateSymbolicLinkW(log.c_str(), victim.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+    const DWORD attributes = GetFileAttributesW(log.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        GTEST_SKIP() << "this system made no symbolic link to a file (Wine 8 cannot)";
+    EXPECT_EQ(Unregister(cfg_, false, fake_), 0);
+    EXPECT_EQ(ReadWholeFile(victim), std::optional<std::string>("kept"));
+    DeleteFileW(log.c_str());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 #include <aclapi.h>
+#include <objbase.h>
 #include <sddl.h>
 
 #include "base/proc_address_win.h"
@@ -39,8 +40,9 @@ class RegistrarProcess : public ::testing::Test {
     TempFolder localAppData_;
     TempFolder work_;
 
+    void SetUp() override { RemoveRegistrarLogs(localAppData_.Path()); }
     void TearDown() override {
-        RemoveTree(localAppData_.Path() + L"\\Jaskel");
+        RemoveRegistrarLogs(localAppData_.Path());
         RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\JaskelTest\\RegistrarProcess");
     }
 };
@@ -81,6 +83,57 @@ bool LooksLocked(const std::wstring& folder) {
         owner && IsWellKnownSid(owner, WinBuiltinAdministratorsSid) && dacl && (control & SE_DACL_PROTECTED);
     LocalFree(descriptor);
     return locked;
+}
+
+// The registrar asks its own token, which is this program's: elevated (always so under Wine), it
+// logs under ProgramData and nothing under LOCALAPPDATA; otherwise the other way round.
+TEST_F(RegistrarProcess, LogIsKeptWhereTheElevationSays) {
+    EXPECT_EQ(Run({L"stoplock", L"no-surrogate-holds-this-8c1e"}), 0u);
+    const std::wstring programDataLog = ProgramDataLogFolder() + L"\\win11menu.log";
+    const std::wstring localLog = localAppData_.Path() + L"\\Jaskel\\win11menu.log";
+    const bool elevated = ProcessRunsElevated();
+    EXPECT_EQ(Messages(LogFileLines(elevated ? programDataLog : localLog)), (Lines{"stoplock terminated=0"}));
+    EXPECT_FALSE(ReadWholeFile(elevated ? localLog : programDataLog).has_value());
+}
+
+// This program's current folder for one scope; a started program inherits it.
+class ScopedCurrentFolder {
+  public:
+    explicit ScopedCurrentFolder(const std::wstring& folder) {
+        GetCurrentDirectoryW(MAX_PATH, before_);
+        SetCurrentDirectoryW(folder.c_str());
+    }
+    ~ScopedCurrentFolder() { SetCurrentDirectoryW(before_); }
+
+  private:
+    wchar_t before_[MAX_PATH] = L"";
+};
+
+// A library loaded by name in the registrar comes from System32 only, not from beside the program
+// nor from its current folder, where the probe target finds none of the planted ones.
+TEST_F(RegistrarProcess, LibrariesByNameAreNotTakenFromBesideTheProgramOrTheCurrentFolder) {
+    const std::wstring planted = TestProgramFolder() + L"\\menu_planted.dll";
+    const std::wstring target = TestProgramFolder() + L"\\menu_probe_target.dll";
+    TempFolder programCopy, current;
+    const std::wstring registrar = programCopy.File(L"menu-registrar.exe");
+    ASSERT_TRUE(CopyFileW(BuiltRegistrar().c_str(), registrar.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(planted.c_str(), programCopy.File(L"jk-planted.dll").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(planted.c_str(), current.File(L"jk-planted.dll").c_str(), FALSE));
+    const ScopedCurrentFolder inCurrent(current.Path());
+    // Without the restriction, the planted library is found by name and the target refuses.
+    HMODULE inHere = LoadLibraryW(target.c_str());
+    ASSERT_NE(inHere, nullptr);
+    using GetClassObjectFn = HRESULT(__stdcall*)(REFCLSID, REFIID, void**);
+    void* factory = nullptr;
+    EXPECT_EQ(
+        ProcAddress<GetClassObjectFn>(inHere, "DllGetClassObject")(GUID_NULL, IID_IClassFactory, &factory),
+        CLASS_E_CLASSNOTAVAILABLE);
+    FreeLibrary(inHere);
+    ChildProcess child;
+    ASSERT_TRUE(
+        child.Start(registrar, {L"probe", target, kClsid}, {{L"LOCALAPPDATA", localAppData_.Path()}}));
+    EXPECT_EQ(child.WaitForExit(kRunTimeoutMs).value_or(998), 0u);
+    EXPECT_EQ(Log(), (Lines{"probe " + U8(target) + " ok"}));
 }
 
 TEST_F(RegistrarProcess, ProbeOfTheBuiltLibraryCreatesItsObject) {

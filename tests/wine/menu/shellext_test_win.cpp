@@ -8,11 +8,13 @@
 #include <shobjidl.h>
 #include <wrl/client.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/proc_address_win.h"
 #include "base/wide_win.h"
+#include "tests/wine/menu/import_trap_win.h"
 #include "tests/wine/menu/menu_test_support_win.h"
 
 using Microsoft::WRL::ComPtr;
@@ -169,6 +171,141 @@ struct InstalledPlayer {
     UninstallValue value{folder.Path() + L"\\"};
     InstalledPlayer() { WriteFile(exe); }
 };
+
+// A selected item that answers its names and counts every other question, any of which could make
+// the shell look at the item's file.
+class FakeItem final : public IShellItem {
+  public:
+    explicit FakeItem(std::optional<std::wstring> path, long& probes)
+        : path_(std::move(path)), probes_(probes) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+        *out = riid == IID_IUnknown || riid == IID_IShellItem ? static_cast<IShellItem*>(this) : nullptr;
+        if (*out == nullptr)
+            return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --refs_;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE BindToHandler(IBindCtx*, REFGUID, REFIID, void** out) override {
+        *out = nullptr;
+        return Probed();
+    }
+    HRESULT STDMETHODCALLTYPE GetParent(IShellItem** parent) override {
+        *parent = nullptr;
+        return Probed();
+    }
+    HRESULT STDMETHODCALLTYPE GetDisplayName(SIGDN kind, LPWSTR* name) override {
+        *name = nullptr;
+        if (kind != SIGDN_FILESYSPATH && kind != SIGDN_DESKTOPABSOLUTEPARSING)
+            return Probed();
+        if (!path_)
+            return E_INVALIDARG; // as the shell answers for an item outside the file system
+        const size_t bytes = (path_->size() + 1) * sizeof(wchar_t);
+        *name = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
+        if (*name == nullptr)
+            return E_OUTOFMEMORY;
+        memcpy(*name, path_->c_str(), bytes);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetAttributes(SFGAOF, SFGAOF* attributes) override {
+        *attributes = 0;
+        return Probed();
+    }
+    HRESULT STDMETHODCALLTYPE Compare(IShellItem*, SICHINTF, int* order) override {
+        *order = 0;
+        return Probed();
+    }
+
+  private:
+    HRESULT Probed() {
+        ++probes_;
+        return E_NOTIMPL;
+    }
+    std::optional<std::wstring> path_;
+    long& probes_;
+    ULONG refs_ = 1;
+};
+
+// The selection as Explorer hands it over, made of fake items; questions about the whole selection
+// beyond its count and items are counted as the items' are.
+class FakeItemArray final : public IShellItemArray {
+  public:
+    FakeItemArray(const std::vector<std::optional<std::wstring>>& paths, long& probes) : probes_(probes) {
+        for (const auto& path : paths)
+            items_.push_back(new FakeItem(path, probes));
+    }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+        *out = riid == IID_IUnknown || riid == IID_IShellItemArray ? static_cast<IShellItemArray*>(this)
+                                                                   : nullptr;
+        if (*out == nullptr)
+            return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --refs_;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE BindToHandler(IBindCtx*, REFGUID, REFIID, void** out) override {
+        *out = nullptr;
+        return Probed();
+    }
+    HRESULT STDMETHODCALLTYPE GetPropertyStore(GETPROPERTYSTOREFLAGS, REFIID, void** out) override {
+        *out = nullptr;
+        return Probed();
+    }
+    HRESULT STDMETHODCALLTYPE GetPropertyDescriptionList(REFPROPERTYKEY, REFIID, void** out) override {
+        *out = nullptr;
+        return Probed();
+    }
+    HRESULT STDMETHODCALLTYPE GetAttributes(SIATTRIBFLAGS, SFGAOF, SFGAOF* attributes) override {
+        *attributes = 0;
+        return Probed();
+    }
+    HRESULT STDMETHODCALLTYPE GetCount(DWORD* count) override {
+        *count = static_cast<DWORD>(items_.size());
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetItemAt(DWORD index, IShellItem** item) override {
+        if (index >= items_.size())
+            return E_INVALIDARG;
+        return items_[index]->QueryInterface(IID_PPV_ARGS(item));
+    }
+    HRESULT STDMETHODCALLTYPE EnumItems(IEnumShellItems** items) override {
+        *items = nullptr;
+        return E_NOTIMPL;
+    }
+
+  private:
+    ~FakeItemArray() {
+        for (auto* item : items_)
+            item->Release();
+    }
+    HRESULT Probed() {
+        ++probes_;
+        return E_NOTIMPL;
+    }
+    std::vector<IShellItem*> items_;
+    long& probes_;
+    ULONG refs_ = 1;
+};
+
+// The fake selection held by a ComPtr that adopts its first reference.
+ComPtr<IShellItemArray> FakeSelection(const std::vector<std::optional<std::wstring>>& paths, long& probes) {
+    auto* made = new FakeItemArray(paths, probes);
+    ComPtr<IShellItemArray> items(made);
+    made->Release();
+    return items;
+}
 
 TEST_F(ShellextTest, ExportsOnlyTheClassObjectAndUnloadQuery) {
     LibraryCopy library;
@@ -391,6 +528,70 @@ TEST_F(ShellextTest, DevelopmentVariablesAreIgnoredOutsideADevelopmentTree) {
     EXPECT_EQ(StateFor(command.Get(), items.Get()), ECS_HIDDEN);
     EXPECT_EQ(command->Invoke(items.Get(), nullptr), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
     EXPECT_FALSE(ReadWholeFile(log).has_value());
+}
+
+// Explorer's first question must be answered from the names alone: nothing reaches a file or the
+// registry, and where the names cannot decide, the command asks to be asked again (E_PENDING).
+TEST_F(ShellextTest, QuickStateComesFromTheNamesAloneOrIsLeftForLater) {
+    InstalledPlayer player;
+    TempFolder media;
+    auto sixteen = MediaFiles(media, 16, L".mp4");
+    const std::vector<std::wstring> fifteen(sixteen.begin(), sixteen.end() - 1);
+    const std::wstring text = media.File(L"notes.txt");
+    WriteFile(text);
+    const std::wstring folder = media.File(L"folder.mp4");
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    using Paths = std::vector<std::optional<std::wstring>>;
+    struct Case {
+        const char* name;
+        Paths paths;
+        bool namesDecide;
+    };
+    const Case cases[] = {
+        {"one video", {sixteen[0]}, false},
+        {"fifteen videos", Paths(fifteen.begin(), fifteen.end()), false},
+        {"a folder named like a video", {folder}, false},
+        {"a missing video", {media.File(L"gone.mp3")}, false},
+        {"a video and a text file", {sixteen[0], text}, true},
+        {"sixteen videos", Paths(sixteen.begin(), sixteen.end()), true},
+        {"a virtual item", {sixteen[0], std::nullopt}, true},
+        {"nothing", {}, true},
+    };
+    LibraryCopy library;
+    auto command = library.Command();
+    ASSERT_NE(command, nullptr);
+    {
+        ImportTrap trap(library.Module(), ReachesFilesOrRegistry);
+        ASSERT_GT(trap.Imports(), 0u);
+        long probes = 0;
+        EXPCMDSTATE state = ECS_DISABLED;
+        EXPECT_EQ(command->GetState(FakeSelection(cases[0].paths, probes).Get(), TRUE, &state), S_OK);
+        EXPECT_GT(trap.Calls(), 0) << "the trap sees the full answer's look at the disk and registry";
+    }
+    for (const auto& c : cases) {
+        long probes = 0;
+        const auto items = FakeSelection(c.paths, probes);
+        EXPCMDSTATE quick = ECS_DISABLED;
+        HRESULT quickResult = E_FAIL;
+        {
+            ImportTrap trap(library.Module(), ReachesFilesOrRegistry);
+            quickResult = command->GetState(items.Get(), FALSE, &quick);
+            EXPECT_EQ(trap.Calls(), 0) << c.name;
+        }
+        EXPECT_EQ(probes, 0) << c.name << ": only the items' names may be asked for";
+        EXPCMDSTATE full = ECS_DISABLED;
+        ASSERT_EQ(command->GetState(items.Get(), TRUE, &full), S_OK) << c.name;
+        if (c.namesDecide) {
+            EXPECT_EQ(quickResult, S_OK) << c.name;
+            EXPECT_EQ(quick, full) << c.name;
+        } else {
+            EXPECT_EQ(quickResult, E_PENDING) << c.name;
+        }
+    }
+    EXPCMDSTATE none = ECS_DISABLED;
+    EXPECT_EQ(command->GetState(nullptr, FALSE, &none), S_OK);
+    EXPECT_EQ(none, ECS_HIDDEN);
+    RemoveDirectoryW(folder.c_str());
 }
 
 TEST_F(ShellextTest, LibraryUnloadsCleanlyOnceNothingIsAlive) {
