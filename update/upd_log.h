@@ -49,4 +49,5 @@ inline constexpr const char* kInstallerVersion = "installer-version";
 inline constexpr const char* kNoFreshManifest = "no-fresh-manifest";
 // The protected start of the installer.
 inline constexpr const char* kUpdaterMutexHeld = "updater-mutex-held";
+inline constexpr const char* kNotInstalled = "not-installed";
 } // namespace upd_word

@@ -36,6 +36,9 @@ constexpr DWORD kRegistryTextBytes = 128;
 constexpr ULONGLONG kVerifyPumpMs = 50;
 constexpr ULONGLONG kPromptPumpMs = 400;
 constexpr ULONGLONG kInstallingPumpMs = 300;
+constexpr DWORD kInstallLocationChars = 520;
+constexpr const wchar_t* kUninstallKey =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\5e2a41d7-jaskel-player";
 
 bool EnvironmentVariableExists(const wchar_t* name) {
     SetLastError(ERROR_SUCCESS);
@@ -88,6 +91,23 @@ std::u16string Catalog(const wchar_t* source) {
 }
 
 } // namespace
+
+std::u16string InstalledPlayer() {
+    wchar_t folder[kInstallLocationChars] = {};
+    DWORD bytes = sizeof folder - sizeof(wchar_t);
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation", RRF_RT_REG_SZ | RRF_SUBKEY_WOW6464KEY,
+                     nullptr, folder, &bytes) != ERROR_SUCCESS)
+        return {};
+    std::u16string path = U16(folder);
+    while (!path.empty() && (path.back() == u'\\' || path.back() == u'/'))
+        path.pop_back();
+    if (path.empty())
+        return {};
+    path += u"\\Jaskel Player.exe";
+    const DWORD attributes = GetFileAttributesW(Wide(path));
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ? path
+                                                                                                  : std::u16string();
+}
 
 bool MachineRefusesTarget(const UpdManifestEntry& entry, std::string_view app) {
     const std::wstring path = L"Software\\Jaskel\\" + WideFromUtf8(std::string(app).c_str()) + L"\\Update";
@@ -243,6 +263,11 @@ class UpdaterRun {
             UpdLog(upd_word::kMachineRefuse);
             return false;
         }
+        stepProgram_ = params_.stepProgram.empty() ? InstalledPlayer() : params_.stepProgram;
+        if (stepProgram_.empty()) {
+            UpdLog(upd_word::kNotInstalled);
+            return false;
+        }
         return true;
     }
 
@@ -385,13 +410,7 @@ class UpdaterRun {
         WaitForInstaller(installer);
     }
 
-    std::u16string StepProgram() const {
-        if (!params_.stepProgram.empty())
-            return params_.stepProgram;
-        wchar_t path[MAX_PATH * 2];
-        const DWORD n = GetModuleFileNameW(nullptr, path, ARRAYSIZE(path));
-        return n > 0 && n < ARRAYSIZE(path) ? U16(path, n) : std::u16string();
-    }
+    std::u16string StepProgram() const { return stepProgram_; }
 
     std::u16string StepParameters() const {
         UpdInstallRequest request{installer_, entry_.sha256, entry_.size, entry_.latest,
@@ -485,6 +504,7 @@ class UpdaterRun {
     UpdAttemptRecord record_;
     UpdDecision decision_ = UpdDecision::UpToDate;
     std::u16string installer_;
+    std::u16string stepProgram_;
 };
 
 } // namespace

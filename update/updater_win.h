@@ -27,7 +27,7 @@ struct UpdParams {
     HWND mainWindow = nullptr;
     UpdTiming timing;
     // The program started elevated to copy, check and start the installer (with the arguments of
-    // FormatUpdInstallArguments); empty: this program, which must then answer them.
+    // FormatUpdInstallArguments); empty: the installed player (InstalledPlayer), which answers them.
     std::u16string stepProgram;
 };
 
@@ -38,6 +38,11 @@ bool StartUpdater(const UpdParams& params, const std::vector<std::u16string>& ar
 
 // The updater thread's start routine; the parameter is a UpdParams that outlives the thread.
 DWORD WINAPI UpdaterThread(LPVOID params);
+
+// The installed player, "Jaskel Player.exe" in the folder the uninstall entry names (a value only
+// administrators can write), or empty when there is none. Only that copy is ever started elevated:
+// a copy the user put somewhere they can write could have libraries planted beside it.
+std::u16string InstalledPlayer();
 
 // The installer's own verdict in HKLM\Software\Jaskel\APP\Update refuses this target.
 bool MachineRefusesTarget(const UpdManifestEntry& entry, std::string_view app);

@@ -144,6 +144,7 @@ class UpdFlow : public testing::Test {
         for (const std::wstring& folder : ProtectedCopies())
             RemoveTree(folder);
         calls_ = UpdSystem();
+        useStepHost_ = true;
         UpdSystem().shellExecute = Launches::NoBrowser;
         installer_ = StubBytes(L"publisher");
         entry_ = EntrySpec{};
@@ -187,7 +188,8 @@ class UpdFlow : public testing::Test {
         params.mainWindow = main.Handle();
         params.timing = timing;
         const std::wstring stepHost = RequiredEnvironment(L"JK_UPD_STEP_HOST");
-        params.stepProgram.assign(stepHost.begin(), stepHost.end());
+        if (useStepHost_)
+            params.stepProgram.assign(stepHost.begin(), stepHost.end());
         DWORD threadId = 0;
         HANDLE thread = CreateThread(nullptr, 0, UpdaterThread, &params, CREATE_SUSPENDED, &threadId);
         progressCreated = false;
@@ -252,6 +254,7 @@ class UpdFlow : public testing::Test {
     }
 
     std::optional<UpdTemp> temp_{std::in_place};
+    bool useStepHost_ = true; // false: the updater looks for the installed player itself
     UpdSystemCalls calls_;
     std::string installer_;
     EntrySpec entry_;
@@ -514,6 +517,17 @@ TEST_F(UpdFlow, EveryRefusalEndsWithItsWordAndStartsNothing) {
          {"installer-version\t0.6.9.0"},
          {L"Could not start the installer." + kWebsiteText},
          true},
+        {"no installed player to start elevated",
+         [&] {
+             Serve();
+             useStepHost_ = false;
+             RegDeleteKeyExW(HKEY_LOCAL_MACHINE,
+                             L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\5e2a41d7-jaskel-player",
+                             KEY_WOW64_64KEY, 0);
+         },
+         {"not-installed"},
+         {},
+         false},
         {"a manifest dripped one byte per second",
          [&] { ServeManifestAnswer(R"({"file": "manifest.bin", "drip": [10, 1000]})"); },
          {"no-manifest"},
