@@ -8,12 +8,14 @@ usage: build_installer.py --source ROOT --player EXE --library DLL --registrar E
 
 In DIR/stage: signed copies of the binaries, the context-menu package (its manifest made from
 AppxManifest.xml.in for the media types of playlist/media_types.h, the icon's 256-pixel image as
-its logo) packed by msix_pack.py and signed, and media_types.nsh (the media and the playlist
-types) for the script. Then makensis writes one installer per --installer, for the program version
-given there; the installer and its uninstaller are signed while makensis writes them. Every
-signature is made by sign.sh with the given certificate chain and key (the first certificate of
-the chain is the signer's); its subject is the package's publisher. The package version is the
-first --installer's version with ".0".
+its logo, package/logo.png) packed by msix_pack.py and signed, and media_types.nsh (the media and
+the playlist types) for the script. The manifest names the registrar as the application's
+executable and the logo at the top of the package: the installer puts both into the package's
+folder, where Windows looks for every file the manifest names. Then makensis writes one installer
+per --installer, for the program version given there; the installer and its uninstaller are
+signed while makensis writes them. Every signature is made by sign.sh with the given certificate
+chain and key (the first certificate of the chain is the signer's); its subject is the package's
+publisher. The package version is the first --installer's version with ".0".
 """
 import argparse
 import os
@@ -33,6 +35,7 @@ PLAYER_EXE = "Jaskel Player.exe"
 LIBRARY_DLL = "jaskel-player-win11.dll"
 REGISTRAR_EXE = "menu-registrar.exe"
 PACKAGE_FILE = "jaskel-player-win11.msix"
+LOGO_FILE = "logo.png"
 
 # How Windows names the attributes of a distinguished name, for those openssl names otherwise.
 WINDOWS_KEYWORDS = {"ST": "S", "serialNumber": "SERIALNUMBER", "emailAddress": "E", "street": "STREET",
@@ -106,7 +109,7 @@ def write_manifest(source, stage, publisher, version, types):
         f'            <desktop5:ItemType Type="{t}"><desktop5:Verb Id="{VERB_ID}" Clsid="{MENU_CLSID}"/>'
         f"</desktop5:ItemType>" for t in types)
     values = {"NAME": PACKAGE_NAME, "PUBLISHER": escape(publisher, {'"': "&quot;"}), "VERSION": version,
-              "PUBLISHER_NAME": escape(PUBLISHER_NAME), "EXECUTABLE": escape(PLAYER_EXE),
+              "PUBLISHER_NAME": escape(PUBLISHER_NAME), "EXECUTABLE": escape(REGISTRAR_EXE), "LOGO": LOGO_FILE,
               "ITEM_TYPES": item_types, "CLSID": MENU_CLSID, "LIBRARY": LIBRARY_DLL}
     manifest = re.sub(r"@([A-Z_]+)@", lambda m: values[m.group(1)], template)
     path = os.path.join(stage, "AppxManifest.xml")
@@ -148,7 +151,7 @@ def main():
 
     stage = os.path.join(a.work, "stage")
     shutil.rmtree(stage, ignore_errors=True)
-    os.makedirs(os.path.join(stage, "package", "Assets"))
+    os.makedirs(os.path.join(stage, "package"))
     for src, name in ((a.player, PLAYER_EXE), (a.library, LIBRARY_DLL), (a.registrar, REGISTRAR_EXE)):
         shutil.copyfile(src, os.path.join(stage, name))
     run(sign + [os.path.join(stage, n) for n in (PLAYER_EXE, LIBRARY_DLL, REGISTRAR_EXE)])
@@ -156,12 +159,12 @@ def main():
     types = media_types(a.source)
     publisher = windows_subject(a.cert)
     manifest = write_manifest(a.source, os.path.join(stage, "package"), publisher, package_version, types)
-    logo = os.path.join(stage, "package", "Assets", "logo.png")
+    logo = os.path.join(stage, "package", LOGO_FILE)
     with open(logo, "wb") as f:
         f.write(icon_png(a.source))
     package = os.path.join(stage, PACKAGE_FILE)
     run([sys.executable, os.path.join(HERE, "msix_pack.py"), package,
-         f"AppxManifest.xml={manifest}", f"Assets/logo.png={logo}"])
+         f"AppxManifest.xml={manifest}", f"{LOGO_FILE}={logo}"])
     run(sign + [package])
     write_types_include(stage, types, playlist_types(a.source))
 

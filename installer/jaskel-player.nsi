@@ -12,14 +12,18 @@
 ;   JK_OUT              the installer file to write
 ;   JK_SIGN             (optional) a command that signs a file in place, given its path after it
 ;
-; What one run does, in order: close the running player (asked to close by its window class, then
-; waited for); mark the program folder with ".jk-installing"; unpack the new files beside the old
-; ones (".jk-new"); move the old ones aside (".jk-old") and the new ones in; start the new program
-; with "--jk-upd-probe VERSION" and read its ".jk-probe"; on success write the uninstall entry,
-; the "Open with" entries, the shortcut and the context-menu package, on failure put the old files
-; back; record the outcome in HKLM\Software\Jaskel\player\Update ("LastResult", "LastTarget");
-; remove the marker; with /AUTO start the program again. The words of "LastResult" are listed in
-; README.md.
+; Before anything: one setup at a time on the whole machine (the "Global\" lock; a second one ends
+; at once and writes nothing), and no older version over a newer one without /DOWNGRADE.
+;
+; What one run does, in order: give a program folder outside Program Files the protection Program
+; Files has (or refuse a folder that holds anything else than this program); close the running
+; player (asked to close by its window class, then waited for); mark the program folder with
+; ".jk-installing"; unpack the new files beside the old ones (".jk-new"); move the old ones aside
+; (".jk-old") and the new ones in; start the new program with "--jk-upd-probe VERSION" and read
+; its ".jk-probe"; on success write the uninstall entry, the "Open with" entries, the shortcut and
+; the context-menu package, on failure put the old files back; record the outcome in
+; HKLM\Software\Jaskel\player\Update ("LastResult", "LastTarget"); remove the marker; with /AUTO
+; start the program again. The words of "LastResult" are listed in README.md.
 
 Unicode true
 Target amd64-unicode
@@ -31,6 +35,7 @@ SetCompressor /SOLID lzma
 !include LogicLib.nsh
 !include FileFunc.nsh
 !include WinMessages.nsh
+!include WordFunc.nsh
 !include "${JK_STAGE}\media_types.nsh"
 
 !define PRODUCT "Jaskel Player"
@@ -49,12 +54,30 @@ SetCompressor /SOLID lzma
 !define PLAYLIST_PROGID "JaskelPlayer.Playlist"
 !define PLAYER_CLASS "JaskelMFPlayer"
 !define MENU_CLSID "{F5347F30-61EF-5F69-BC99-C6AC47C37593}"
-!define SETUP_MUTEX "Jaskel.Player.Setup"
+!define LOGO_FILE "logo.png"
+; In the "Global\" namespace, so that setups in other sessions (another person's, a remote one)
+; see it too.
+!define SETUP_MUTEX "Global\Jaskel.Player.Setup"
+!define ERROR_ALREADY_EXISTS 183
 !define SYNCHRONIZE 0x00100000
 !define CLOSE_WAIT_MS 20000
 !define PROBE_WAIT_MS 60000
 !define MAX_CLOSE_ROUNDS 32
 !define EXIT_FAILED 3
+; Program Files' protection for a program folder elsewhere: owned by Administrators; full access for
+; the system and Administrators, read and run for Users; inherited by everything inside; none of
+; the parent folder's entries.
+!define FOLDER_SDDL "O:BAG:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)"
+; What is already in such a folder: owned by Administrators, with no entries but the folder's.
+!define ENTRY_SDDL "O:BAD:AI"
+!define SDDL_REVISION_1 1
+!define SE_FILE_OBJECT 1
+!define OWNER_GROUP_PROTECTED_DACL 0x80000007
+!define OWNER_UNPROTECTED_DACL 0x20000005
+!define FILE_ATTRIBUTE_DIRECTORY 0x10
+!define FILE_ATTRIBUTE_REPARSE_POINT 0x400
+!define DIRECTORY_OR_LINK 0x410
+!define FILE_PERSISTENT_ACLS 0x8
 
 Name "${PRODUCT}"
 OutFile "${JK_OUT}"
@@ -94,6 +117,7 @@ Var Auto        ; 1 when started by the updater with /AUTO
 Var Result      ; the word recorded in "LastResult"
 Var HadPrevious ; 1 when a previous program was in place before this run
 Var MenuDir     ; the context-menu package's folder: the external location of the package
+Var Closed      ; 1 when this run closed the running player (or none was running)
 
 ; ---------------------------------------------------------------------------------------------
 ; Shared by the installer and the uninstaller.
@@ -147,6 +171,25 @@ FunctionEnd
 !insertmacro DEFINE_CLOSE_PLAYERS ""
 !insertmacro DEFINE_CLOSE_PLAYERS "un."
 
+; One setup or uninstaller at a time on the whole machine; the lock is held until this process
+; ends. A second one changes nothing, not even the records: they belong to the run that holds the
+; lock, whose outcome they would otherwise hide. A lock that exists but cannot be opened counts as
+; held.
+!macro DEFINE_TAKE_SETUP_LOCK UN
+Function ${UN}TakeSetupLock
+  System::Call 'kernel32::CreateMutexW(p 0, i 0, w "${SETUP_MUTEX}") p .r0 ?e'
+  Pop $1
+  ${If} $1 = ${ERROR_ALREADY_EXISTS}
+  ${OrIf} $0 P= 0
+    MessageBox MB_OK|MB_ICONEXCLAMATION "${PRODUCT} Setup is already running." /SD IDOK
+    SetErrorLevel ${EXIT_FAILED}
+    Quit
+  ${EndIf}
+FunctionEnd
+!macroend
+!insertmacro DEFINE_TAKE_SETUP_LOCK ""
+!insertmacro DEFINE_TAKE_SETUP_LOCK "un."
+
 ; ---------------------------------------------------------------------------------------------
 ; Installer
 
@@ -161,12 +204,202 @@ Function .onInit
     StrCpy $Auto 1
     SetSilent silent
   ${EndIf}
-  System::Call 'kernel32::CreateMutexW(p 0, i 0, w "${SETUP_MUTEX}") p .r0 ?e'
-  Pop $1
-  ${If} $1 = 183 ; ERROR_ALREADY_EXISTS
-    MessageBox MB_OK|MB_ICONEXCLAMATION "${PRODUCT} Setup is already running." /SD IDOK
+  Call TakeSetupLock
+  Call RefuseDowngrade
+FunctionEnd
+
+; An older version never replaces a newer one unless asked to with /DOWNGRADE: an old installer,
+; validly signed, must not bring back what a newer version fixed. The installed version is the
+; uninstall entry's, which only administrators can write; the program file's version resource
+; could come from a folder that someone without those rights can change. An equal version is a
+; reinstall. Nothing but the records is touched, not even a running player.
+Function RefuseDowngrade
+  ${GetParameters} $R0
+  ClearErrors
+  ${GetOptions} $R0 "/DOWNGRADE" $R1
+  ${IfNot} ${Errors}
+    Return
+  ${EndIf}
+  ReadRegStr $1 HKLM "${UNINST_KEY}" "DisplayVersion"
+  ${If} $1 == ""
+    Return
+  ${EndIf}
+  ${VersionCompare} "$1" "${JK_VERSION}" $2
+  ${If} $2 = 1 ; the installed version is the newer one
+    StrCpy $Result "downgrade-refused"
+    Call WriteRecords
+    MessageBox MB_OK|MB_ICONEXCLAMATION "${PRODUCT} $1 is installed, which is newer than ${JK_VERSION}. To install ${JK_VERSION} in its place, start Setup with /DOWNGRADE." /SD IDOK
     SetErrorLevel ${EXIT_FAILED}
     Quit
+  ${EndIf}
+FunctionEnd
+
+; The program folder is the default one in Program Files (its full path compared, without regard
+; to case). $0 = 1 or 0.
+Function IsDefaultFolder
+  StrCpy $0 0
+  System::Call 'kernel32::GetFullPathNameW(w "$INSTDIR", i ${NSIS_MAX_STRLEN}, w .r1, p 0) i .r2'
+  ${If} $2 <> 0
+  ${AndIf} $1 == "$PROGRAMFILES64\${PRODUCT}"
+    StrCpy $0 1
+  ${EndIf}
+FunctionEnd
+
+; The volume keeps access lists (FAT and exFAT do not: there every person could change the
+; program). $0 = 1 or 0.
+Function VolumeKeepsPermissions
+  StrCpy $0 0
+  System::Call 'kernel32::GetVolumePathNameW(w "$INSTDIR", w .r1, i ${NSIS_MAX_STRLEN}) i .r2'
+  ${If} $2 = 0
+    Return
+  ${EndIf}
+  System::Call 'kernel32::GetVolumeInformationW(w r1, p 0, i 0, p 0, p 0, *i .r3, p 0, i 0) i .r2'
+  IntOp $3 $3 & ${FILE_PERSISTENT_ACLS}
+  ${If} $2 <> 0
+  ${AndIf} $3 <> 0
+    StrCpy $0 1
+  ${EndIf}
+FunctionEnd
+
+; $1 is the name of something this program keeps in its folder. $0 = 1 or 0.
+Function IsProgramEntry
+  StrCpy $0 0
+  ${If} $1 == "${PLAYER_EXE}"
+  ${OrIf} $1 == "${REGISTRAR_EXE}"
+  ${OrIf} $1 == "${UNINSTALLER}"
+  ${OrIf} $1 == "win11menu"
+  ${OrIf} $1 == ".jk-installing"
+  ${OrIf} $1 == ".jk-probe"
+  ${OrIf} $1 == ".jk-new"
+  ${OrIf} $1 == ".jk-old"
+    StrCpy $0 1
+  ${EndIf}
+FunctionEnd
+
+; An existing folder is taken only when it is a plain folder (no link that could lead elsewhere)
+; holding nothing but what an earlier installation of this program left, none of it a link.
+; $0 = "ok" or "folder-unsafe"; nothing is changed.
+Function CheckExistingFolder
+  StrCpy $0 "folder-unsafe"
+  System::Call 'kernel32::GetFileAttributesW(w "$INSTDIR") i .r2'
+  IntOp $2 $2 & ${DIRECTORY_OR_LINK}
+  ${If} $2 <> ${FILE_ATTRIBUTE_DIRECTORY}
+    Return
+  ${EndIf}
+  StrCpy $3 "ok"
+  FindFirst $4 $1 "$INSTDIR\*.*"
+  ${DoWhile} $1 != ""
+    ${If} $1 != "."
+    ${AndIf} $1 != ".."
+      Call IsProgramEntry
+      System::Call 'kernel32::GetFileAttributesW(w "$INSTDIR\$1") i .r2'
+      IntOp $2 $2 & ${FILE_ATTRIBUTE_REPARSE_POINT}
+      ${If} $0 <> 1
+      ${OrIf} $2 <> 0
+        DetailPrint "Not part of ${PRODUCT}: $INSTDIR\$1"
+        StrCpy $3 "folder-unsafe"
+      ${EndIf}
+    ${EndIf}
+    FindNext $4 $1
+  ${Loop}
+  FindClose $4
+  StrCpy $0 $3
+FunctionEnd
+
+; Applies the descriptor whose SDDL is in $1 to the path in $2 with the SECURITY_INFORMATION
+; flags in $3. $0 = the Win32 error, 0 when applied.
+Function ApplySecurity
+  StrCpy $0 1
+  System::Call 'advapi32::ConvertStringSecurityDescriptorToSecurityDescriptorW(w r1, i ${SDDL_REVISION_1}, *p .r5, p 0) i .r6'
+  ${If} $6 = 0
+    Return
+  ${EndIf}
+  System::Call 'advapi32::GetSecurityDescriptorOwner(p r5, *p .r6, *i .r9)'
+  System::Call 'advapi32::GetSecurityDescriptorGroup(p r5, *p .r7, *i .r9)'
+  System::Call 'advapi32::GetSecurityDescriptorDacl(p r5, *i .r9, *p .r8, *i .r9)'
+  System::Call 'advapi32::SetNamedSecurityInfoW(w r2, i ${SE_FILE_OBJECT}, i r3, p r6, p r7, p r8, p 0) i .r0'
+  System::Call 'kernel32::LocalFree(p r5)'
+FunctionEnd
+
+; A folder made here is made with the protection, so that nothing can be put in before it has
+; it; its parents are made as Windows makes folders. $0 = "ok" or "folder-unsafe".
+Function CreateProtectedFolder
+  StrCpy $0 "folder-unsafe"
+  ${GetParent} "$INSTDIR" $1
+  CreateDirectory "$1"
+  System::Call 'advapi32::ConvertStringSecurityDescriptorToSecurityDescriptorW(w "${FOLDER_SDDL}", i ${SDDL_REVISION_1}, *p .r5, p 0) i .r6'
+  ${If} $6 = 0
+    Return
+  ${EndIf}
+  ; SECURITY_ATTRIBUTES: nLength, padding, lpSecurityDescriptor, bInheritHandle, padding.
+  System::Call '*(i 24, i 0, p r5, i 0, i 0) p .r7'
+  ; Fails as well when the folder appeared in the meantime: then it was not made here.
+  System::Call 'kernel32::CreateDirectoryW(w "$INSTDIR", p r7) i .r6'
+  System::Free $7
+  System::Call 'kernel32::LocalFree(p r5)'
+  ${If} $6 <> 0
+    StrCpy $0 "ok"
+  ${EndIf}
+FunctionEnd
+
+; The folder's protection, then that of each thing in it, which keeps only what it inherits: an
+; installation made before its folder was protected may hold files that their maker can still
+; change. $0 = "ok" or "folder-unsafe".
+Function ProtectExistingFolder
+  StrCpy $1 "${FOLDER_SDDL}"
+  StrCpy $2 "$INSTDIR"
+  StrCpy $3 ${OWNER_GROUP_PROTECTED_DACL}
+  Call ApplySecurity
+  ${If} $0 <> 0
+    DetailPrint "The folder's protection could not be set (error $0)."
+    StrCpy $0 "folder-unsafe"
+    Return
+  ${EndIf}
+  StrCpy $R2 "ok"
+  FindFirst $R3 $R4 "$INSTDIR\*.*"
+  ${DoWhile} $R4 != ""
+    ${If} $R4 != "."
+    ${AndIf} $R4 != ".."
+      StrCpy $1 "${ENTRY_SDDL}"
+      StrCpy $2 "$INSTDIR\$R4"
+      StrCpy $3 ${OWNER_UNPROTECTED_DACL}
+      Call ApplySecurity
+      ${If} $0 <> 0
+        DetailPrint "The protection of $INSTDIR\$R4 could not be set (error $0)."
+        StrCpy $R2 "folder-unsafe"
+      ${EndIf}
+    ${EndIf}
+    FindNext $R3 $R4
+  ${Loop}
+  FindClose $R3
+  StrCpy $0 $R2
+FunctionEnd
+
+; A program folder outside Program Files gets the protection Program Files gives, before anything
+; is written in it: otherwise a person without administrator rights could change the program that
+; this elevated setup starts for its probe, or put a library beside it. A folder that holds
+; anything else, that is a link, or that is on a volume without access lists is refused, and
+; nothing is written. The default folder is left to Program Files. $0 = "ok" or "folder-unsafe".
+Function SecureInstallFolder
+  Call IsDefaultFolder
+  ${If} $0 = 1
+    StrCpy $0 "ok"
+    Return
+  ${EndIf}
+  Call VolumeKeepsPermissions
+  ${If} $0 <> 1
+    DetailPrint "$INSTDIR is on a volume that keeps no permissions."
+    StrCpy $0 "folder-unsafe"
+    Return
+  ${EndIf}
+  System::Call 'kernel32::GetFileAttributesW(w "$INSTDIR") i .r2'
+  ${If} $2 = -1
+    Call CreateProtectedFolder
+    Return
+  ${EndIf}
+  Call CheckExistingFolder
+  ${If} $0 == "ok"
+    Call ProtectExistingFolder
   ${EndIf}
 FunctionEnd
 
@@ -223,9 +456,15 @@ Function WriteInstallingMarker
   StrCpy $0 "ok"
 FunctionEnd
 
-; Unpacks the new program files into ".jk-new"; nothing in use is touched yet.
+; Unpacks the new program files into ".jk-new"; nothing in use is touched yet. A ".jk-new" that
+; stays after its removal was not made by this run, and what it holds could be changed by whoever
+; made it before the probe starts it: the run stops there.
 Function StageNewFiles
   RMDir /r "$INSTDIR\.jk-new"
+  ${If} ${FileExists} "$INSTDIR\.jk-new"
+    StrCpy $0 "stage-failed"
+    Return
+  ${EndIf}
   ClearErrors
   CreateDirectory "$INSTDIR\.jk-new"
   SetOutPath "$INSTDIR\.jk-new"
@@ -406,6 +645,11 @@ Function InstallContextMenu
   SetOutPath "$MenuDir"
   File "${JK_STAGE}\${LIBRARY_DLL}"
   File "${JK_STAGE}\${PACKAGE_FILE}"
+  ; Every file that the package's manifest names must be in its external location, or Windows
+  ; does not register it: the application's executable (the registrar, which does nothing without
+  ; a command) and the logo.
+  File "${JK_STAGE}\${REGISTRAR_EXE}"
+  File "${JK_STAGE}\package\${LOGO_FILE}"
   SetOutPath "$INSTDIR"
   ${If} ${Errors}
     DetailPrint "The context-menu library could not be written; the menu entry is left as it was."
@@ -454,9 +698,16 @@ FunctionEnd
 Section "-Install"
   SetRegView 64
   SetShellVarContext all
-  Call ClosePlayers
+  StrCpy $Closed 0
+  Call SecureInstallFolder
+  ${If} $0 == "ok"
+    Call ClosePlayers
+    ${If} $0 == "ok"
+      StrCpy $Closed 1
+    ${EndIf}
+  ${EndIf}
   ${If} $0 != "ok"
-    StrCpy $Result "not-closed"
+    StrCpy $Result $0
   ${Else}
     Call ReplaceProgram
     RMDir /r "$INSTDIR\.jk-new"
@@ -472,10 +723,13 @@ Section "-Install"
     Call InstallContextMenu
   ${EndIf}
   Call WriteRecords
-  Delete "$INSTDIR\.jk-installing"
-  ; The updater closed the player for this run: bring it back, new or restored.
+  ; A refused folder is not this program's: nothing in it is touched.
+  ${If} $Result != "folder-unsafe"
+    Delete "$INSTDIR\.jk-installing"
+  ${EndIf}
+  ; The player was closed for this run: bring it back, new or restored.
   ${If} $Auto = 1
-  ${AndIf} $Result != "not-closed"
+  ${AndIf} $Closed = 1
   ${AndIf} ${FileExists} "$INSTDIR\${PLAYER_EXE}"
     Call StartPlayer
   ${EndIf}
@@ -498,6 +752,7 @@ SectionEnd
 
 Function un.onInit
   SetRegView 64
+  Call un.TakeSetupLock
 FunctionEnd
 
 Function un.RunRegistrar

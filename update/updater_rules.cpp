@@ -77,7 +77,7 @@ bool MachineVerdictRefuses(const std::optional<std::string>& lastResult,
     if (!lastResult || !lastTarget || *lastTarget != latest)
         return false;
     return *lastResult == "reverted" || *lastResult == "revert-unsafe" || *lastResult == "restore-failed" ||
-           *lastResult == "stage-failed";
+           *lastResult == "stage-failed" || *lastResult == "downgrade-refused" || *lastResult == "folder-unsafe";
 }
 
 bool PersistenceHolds(bool written, const std::optional<std::string>& readBack,

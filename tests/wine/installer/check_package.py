@@ -5,7 +5,9 @@ zip with Python's own zipfile (not the packer's code):
 - the .msix opens as a zip; its block map lists every payload part once, with its size, the size
   of its local file header and the SHA-256 of each 64 KiB block, all matching the bytes;
   [Content_Types].xml types every part; the manifest declares the library's class and the verb
-  for each of the player's media types;
+  for each of the player's media types; every file it names (executable, logos, the class's
+  library) lies directly in the package's folder, where the registrar's prune removes plain files
+  only, and each image it names is also a part of the package;
 - osslsigncode verifies the package, the installers and the signed binaries against the test CA;
 - the checks catch faults: a package with one changed byte fails both the block map and the
   signature, an unsigned package (packed again by msix_pack.py, with a part of several blocks)
@@ -96,6 +98,22 @@ def content_type_problems(path):
                 and "/" + n.lower() not in overrides and n.rsplit(".", 1)[-1].lower() not in defaults]
 
 
+def named_files(manifest):
+    """(what, path) of every file the manifest names: the application's executable, every logo and
+    image, the COM classes' libraries."""
+    named = []
+    for element in manifest.iter():
+        tag = element.tag.rsplit("}", 1)[-1]
+        if tag == "Logo" and element.text:
+            named.append(("Logo", element.text.strip()))
+        for key, value in element.attrib.items():
+            name = key.rsplit("}", 1)[-1]
+            if (name in ("Executable", "Image", "BadgeLogo") or name.endswith("Logo")
+                    or (tag == "Class" and name == "Path")):
+                named.append((name, value))
+    return named
+
+
 def media_types(source):
     text = open(os.path.join(source, "playlist", "media_types.h"), encoding="utf-8").read()
     body = re.search(r"kMediaExtensions\s*=\s*\{(.*?)\};", text, re.S).group(1)
@@ -143,7 +161,7 @@ def main():
     with zipfile.ZipFile(msix) as z:
         names = z.namelist()
         manifest = ET.fromstring(z.read("AppxManifest.xml"))
-    check(sorted(names) == sorted(["AppxManifest.xml", "Assets/logo.png", "AppxBlockMap.xml",
+    check(sorted(names) == sorted(["AppxManifest.xml", "logo.png", "AppxBlockMap.xml",
                                    "[Content_Types].xml", "AppxSignature.p7x"]), f"the package's parts: {names}")
     problems = block_map_problems(msix)
     check(not problems, "the block map matches every part " + "; ".join(problems))
@@ -158,6 +176,15 @@ def main():
           "the library's class is declared")
     servers = manifest.findall(".//com:SurrogateServer", NS)
     check([s.get("AppId") for s in servers] == [CLSID], "the surrogate's application id is the class id")
+    named = named_files(manifest)
+    kinds = {what for what, _ in named}
+    check({"Executable", "Logo", "Square150x150Logo", "Square44x44Logo", "Path"} <= kinds,
+          f"the manifest's file names are all found: {sorted(kinds)}")
+    nested = [path for _, path in named if "\\" in path or "/" in path or path in ("", ".", "..")]
+    check(not nested, f"every file the manifest names lies directly in the package's folder {nested}")
+    images = [path for what, path in named if what not in ("Executable", "Path")]
+    check(all(path.replace("\\", "/") in names for path in images),
+          f"every image the manifest names is a part of the package: {images}")
     verbs = {t.get("Type"): [v.get("Clsid") for v in t.findall("desktop5:Verb", NS)]
              for t in manifest.findall(".//desktop4:FileExplorerContextMenus/desktop5:ItemType", NS)}
     check(verbs == {t: [CLSID] for t in media_types(a.source)}, "the verb for each of the 23 media types")
@@ -171,7 +198,7 @@ def main():
     tampered = os.path.join(a.work, "tampered.msix")
     shutil.copyfile(msix, tampered)
     with zipfile.ZipFile(tampered) as z:
-        info = z.getinfo("Assets/logo.png")
+        info = z.getinfo("logo.png")
     with open(tampered, "r+b") as f:
         f.seek(info.header_offset + 30 + len(info.filename) + len(info.extra) + 100)
         byte = f.read(1)
@@ -187,7 +214,7 @@ def main():
     unsigned = os.path.join(a.work, "unsigned.msix")
     subprocess.run([sys.executable, os.path.join(tools, "msix_pack.py"), unsigned,
                     "AppxManifest.xml=" + os.path.join(a.stage, "package", "AppxManifest.xml"),
-                    "Assets/logo.png=" + os.path.join(a.stage, "package", "Assets", "logo.png"),
+                    "logo.png=" + os.path.join(a.stage, "package", "logo.png"),
                     "bin/big.bin=" + big], check=True)
     check(not block_map_problems(unsigned), "the packer's block map of a four-block part matches")
     with zipfile.ZipFile(unsigned) as z:
