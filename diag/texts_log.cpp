@@ -26,3 +26,15 @@ std::string FormatTextsLogLine(std::u16string_view windowClass, std::u16string_v
     line.push_back('\n');
     return line;
 }
+
+std::u16string ShownWithPrefixMarks(std::u16string_view text) {
+    std::u16string shown;
+    shown.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size()) {
+            ++i; // "&&" shows one "&"; "&x" shows "x"
+        }
+        shown.push_back(text[i]);
+    }
+    return shown;
+}

@@ -6,3 +6,7 @@
 #include <string_view>
 
 std::string FormatTextsLogLine(std::u16string_view windowClass, std::u16string_view text);
+
+// The text as DrawText shows it without DT_NOPREFIX: "&&" shows as "&", a single "&" is not shown
+// (it underlines the next character), a final "&" stays.
+std::u16string ShownWithPrefixMarks(std::u16string_view text);

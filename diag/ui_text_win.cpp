@@ -1,5 +1,7 @@
 #include "diag/ui_text_win.h"
 
+#include "diag/texts_log.h"
+
 #include "base/wide_win.h"
 #include "diag/diag_win.h"
 #include "i18n/i18n_win.h"
@@ -11,10 +13,13 @@ bool IsLetter(char16_t c) { return IsCharAlphaW(static_cast<wchar_t>(c)) != FALS
 
 } // namespace
 
+// Painted texts have no keyboard mnemonics: a file name such as "AC&DC.mp3" is drawn as it is, not
+// with an underlined "D". The log records what is shown.
 int DrawUiText(HDC dc, std::u16string_view windowClass, const std::u16string& text, RECT* rect, UINT format) {
     if (NeedsRtlReading(I18nIsRtl(), text, IsLetter))
         format |= DT_RTLREADING;
-    DiagNoteText(windowClass, text);
+    format |= DT_NOPREFIX;
+    DiagNoteText(windowClass, (format & DT_NOPREFIX) != 0 ? std::u16string(text) : ShownWithPrefixMarks(text));
     return DrawTextW(dc, Wide(text), static_cast<int>(text.size()), rect, format);
 }
 

@@ -31,7 +31,7 @@ ScreenPoint CursorNow() {
 void PaintStatusText(HDC dc, const RECT& client, std::u16string_view windowClass) {
     if (engine.statusText.empty())
         return;
-    constexpr UINT kFlags = DT_CENTER | DT_VCENTER | DT_WORDBREAK | DT_NOCLIP;
+    constexpr UINT kFlags = DT_CENTER | DT_VCENTER | DT_WORDBREAK | DT_NOCLIP | DT_NOPREFIX;
     RECT area{client.left + kStatusTextMargin, client.top, client.right - kStatusTextMargin, client.bottom};
     // DT_VCENTER alone does not centre wrapped text, so measure the lines and centre them.
     RECT measured = area;

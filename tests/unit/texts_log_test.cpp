@@ -20,4 +20,18 @@ TEST(TextsLog, OneLinePerText) {
         EXPECT_EQ(FormatTextsLogLine(c.cls, c.text), c.line);
 }
 
+// What a text drawn with mnemonic processing shows, so that the log can tell a name such as
+// "AC&DC" from one drawn as "ACDC" with an underlined D.
+TEST(TextsLog, PrefixMarksAsDrawTextShowsThem) {
+    const struct {
+        std::u16string text;
+        std::u16string shown;
+    } cases[] = {
+        {u"AC&DC.mp3", u"ACDC.mp3"}, {u"Tom && Jerry", u"Tom & Jerry"}, {u"end&", u"end&"},
+        {u"&&&", u"&&"},             {u"plain", u"plain"},              {u"", u""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ShownWithPrefixMarks(c.text), c.shown);
+}
+
 } // namespace

@@ -367,3 +367,35 @@ TEST(PlayerProcess, ProbeOfAnotherVersionWritesNothing) {
 }
 
 } // namespace
+
+namespace {
+
+std::wstring MusicClip() {
+    wchar_t folder[MAX_PATH * 2] = L"";
+    if (!GetEnvironmentVariableW(L"JK_TEST_MEDIA", folder, ARRAYSIZE(folder)))
+        ADD_FAILURE() << "JK_TEST_MEDIA is not set: run the tests through scripts/test.sh";
+    return std::wstring(folder) + L"\\music.m4a";
+}
+
+// A file name with "&" is drawn as it is in the title bar and the music view, not with the next
+// letter underlined and the "&" gone.
+TEST(PlayerProcess, FileNamesWithAmpersandsAreDrawnAsTheyAre) {
+    TempFolder media;
+    ASSERT_TRUE(CopyFileW(MusicClip().c_str(), media.File(L"AC&DC.m4a").c_str(), FALSE));
+    TempFolder diag;
+    ChildProcess player;
+    ASSERT_TRUE(player.Start(PlayerPath(), {media.File(L"AC&DC.m4a")}, DiagEnvironment(diag)));
+    const auto drawn = [&](const std::string& line) {
+        const auto log = ReadWholeFile(diag.File(L"texts.log"));
+        return log && log->find(line) != std::string::npos;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return drawn("JaskelMFPlayer\tAC&DC.m4a\n"); }, kStartTimeoutMs))
+        << "the title bar";
+    EXPECT_TRUE(WaitUntil([&] { return drawn("JaskelMFMusic\tAC&DC.m4a\n"); }, kStartTimeoutMs))
+        << "the music view";
+    EXPECT_FALSE(drawn("ACDC.m4a"));
+    PostMessageW(FindProcessWindow(player.Id(), L"JaskelMFPlayer"), WM_CLOSE, 0, 0);
+    EXPECT_EQ(player.WaitForExit(kStartTimeoutMs), 0u);
+}
+
+} // namespace
