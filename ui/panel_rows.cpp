@@ -7,6 +7,12 @@
 
 int panelScroll = 0;
 
+namespace {
+
+std::vector<int> rowsSeen;
+
+} // namespace
+
 void ResetPanelScroll() { panelScroll = 0; }
 
 namespace {
@@ -55,6 +61,21 @@ int PanelHitTest(const std::vector<int>& rows, int y, int scroll) {
 int WheelScroll(int scroll, int wheelDelta, int rowCount) {
     const int next = scroll + (wheelDelta <= 0 ? 1 : -1);
     return std::clamp(next, 0, std::max(rowCount - 1, 0));
+}
+
+int ScrollAfterListChange(int scroll, int rowCount, int visibleRows) {
+    return std::clamp(scroll, 0, std::max(rowCount - std::max(visibleRows, 1), 0));
+}
+
+void FitPanelScrollToRows(const std::vector<int>& rows, int visibleRows) {
+    if (rows == rowsSeen)
+        return;
+    rowsSeen = rows;
+    panelScroll = ScrollAfterListChange(panelScroll, static_cast<int>(rows.size()), visibleRows);
+}
+
+int PanelVisibleRows(int clientHeight) {
+    return std::max(clientHeight - kPanelHeaderHeight, 0) / kPanelRowHeight;
 }
 
 int PanelRowTop(int row, int scroll) { return kPanelHeaderHeight + (row - scroll) * kPanelRowHeight; }

@@ -24,6 +24,15 @@ std::vector<int> BuildPanelRows();
 int PanelHitTest(const std::vector<int>& rows, int y, int scroll);
 // One row per wheel message: down (delta <= 0) adds one, up subtracts one; kept within the rows.
 int WheelScroll(int scroll, int wheelDelta, int rowCount);
+// The scroll once the rows have changed (a list replaced, items added or removed): no further down
+// than needed to show the last rows in a full panel of visibleRows, so a short list is never left
+// scrolled out of sight with blank rows in its place.
+int ScrollAfterListChange(int scroll, int rowCount, int visibleRows);
+// Applies ScrollAfterListChange to panelScroll when rows differ from those last seen here (the
+// paint, the wheel and the clicks all call it first); the wheel's own position stays otherwise.
+void FitPanelScrollToRows(const std::vector<int>& rows, int visibleRows);
+// Rows of a panel of the given client height under the header band.
+int PanelVisibleRows(int clientHeight);
 // Top of display row r in client coordinates.
 int PanelRowTop(int row, int scroll);
 // The 1-based number of the item at display row r within its group.

@@ -72,8 +72,18 @@ void DrawItemRow(HDC dc, const std::vector<int>& rows, int row, RECT rect) {
     DrawLine(dc, text, rect, current ? kCurrentColour : kItemColour, DT_END_ELLIPSIS);
 }
 
+// The rows as they stand now, with the scroll fitted to them if the list changed since last seen.
+std::vector<int> CurrentRows(HWND window) {
+    std::vector<int> rows = BuildPanelRows();
+    RECT client{};
+    GetClientRect(window, &client);
+    FitPanelScrollToRows(rows, PanelVisibleRows(client.bottom));
+    return rows;
+}
+
 void DrawRows(HDC dc, const RECT& client) {
-    const std::vector<int> rows = BuildPanelRows();
+    std::vector<int> rows = BuildPanelRows();
+    FitPanelScrollToRows(rows, PanelVisibleRows(client.bottom));
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         const int top = PanelRowTop(r, panelScroll);
         if (top < kPanelHeaderHeight || top >= client.bottom)
@@ -115,8 +125,8 @@ void PaintPanel(HWND window) {
     EndPaint(window, &ps);
 }
 
-void ClickPanel(LPARAM lParam) {
-    const int item = PanelHitTest(BuildPanelRows(), GET_Y_LPARAM(lParam), panelScroll);
+void ClickPanel(HWND window, LPARAM lParam) {
+    const int item = PanelHitTest(CurrentRows(window), GET_Y_LPARAM(lParam), panelScroll);
     if (item >= 0)
         OpenItem(item); // also the current item: it restarts
 }
@@ -152,12 +162,12 @@ void RunPanelCommand(UINT command, int item) {
 }
 
 void ShowPanelMenu(HWND window, LPARAM lParam) {
-    const int item = PanelHitTest(BuildPanelRows(), GET_Y_LPARAM(lParam), panelScroll);
+    const int item = PanelHitTest(CurrentRows(window), GET_Y_LPARAM(lParam), panelScroll);
     RunPanelCommand(TrackPanelMenu(window, lParam, item >= 0), item);
 }
 
 void WheelPanel(HWND window, WPARAM wParam) {
-    const int rowCount = static_cast<int>(BuildPanelRows().size());
+    const int rowCount = static_cast<int>(CurrentRows(window).size());
     panelScroll = WheelScroll(panelScroll, GET_WHEEL_DELTA_WPARAM(wParam), rowCount);
     InvalidateRect(window, nullptr, FALSE);
 }
@@ -172,7 +182,7 @@ LRESULT CALLBACK PanelWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_ERASEBKGND:
         return 1;
     case WM_LBUTTONDOWN:
-        ClickPanel(lParam);
+        ClickPanel(window, lParam);
         return 0;
     case WM_RBUTTONUP:
         ShowPanelMenu(window, lParam);

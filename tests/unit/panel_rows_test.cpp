@@ -103,3 +103,25 @@ TEST(PanelRows, RowTopFollowsTheScroll) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(PanelRows, ScrollAfterTheListChanges) {
+    const struct {
+        int scroll, rowCount, visibleRows, expected;
+    } cases[] = {
+        {30, 2, 17, 0},  // a long list replaced by one file
+        {30, 41, 17, 24}, // the list shrank: its last rows fill the panel
+        {5, 41, 17, 5},   // still within the rows: kept
+        {0, 0, 17, 0},    // empty
+        {3, 10, 0, 3},    // a panel too small for a row still shows one
+        {-2, 10, 5, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ScrollAfterListChange(c.scroll, c.rowCount, c.visibleRows), c.expected)
+            << c.scroll << " " << c.rowCount << " " << c.visibleRows;
+    EXPECT_EQ(PanelVisibleRows(kPanelHeaderHeight + 3 * kPanelRowHeight + 29), 3);
+    EXPECT_EQ(PanelVisibleRows(10), 0);
+}
+
+} // namespace

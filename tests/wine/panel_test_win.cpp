@@ -100,6 +100,28 @@ TEST_F(PanelTest, WheelScrollsOneRowPerMessageAndClamps) {
     EXPECT_EQ(currentIndex, 2);
 }
 
+// A long list scrolled far down, then replaced by one file: the panel shows that file, not blank
+// rows below a list scrolled out of sight.
+TEST_F(PanelTest, ReplacedListIsNotLeftScrolledOutOfSight) {
+    std::vector<std::u16string> many;
+    for (int i = 0; i < 40; ++i)
+        many.push_back(u"C:\\nowhere\\clip" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) + u".mp4");
+    playlist = many;
+    for (int i = 0; i < 30; ++i)
+        Wheel(-120);
+    ASSERT_EQ(panelScroll, 30);
+    playlist = {kItems[0]};
+    currentIndex = 0; // Rows: Videos, a (current).
+    InvalidateRect(ui.panel, nullptr, FALSE);
+    UpdateWindow(ui.panel);
+    PumpMessagesFor(150);
+    EXPECT_EQ(panelScroll, 0);
+    const ClientPicture picture(ui.panel);
+    EXPECT_EQ(picture.At(2, 66), RGB(24, 52, 82)) << "the one file's row is shown where it belongs";
+    Wheel(-120);
+    EXPECT_EQ(panelScroll, 1) << "the wheel still moves within the new rows";
+}
+
 TEST_F(PanelTest, WheelOnAnEmptyListStaysAtTheTop) {
     Wheel(-120);
     EXPECT_EQ(panelScroll, 0);
