@@ -1,5 +1,7 @@
 #include "ui/commands_win.h"
 
+#include "ui/control_bar_win.h"
+
 #include "base/wide_win.h"
 #include "diag/state_notice.h"
 #include "diag/ui_text_win.h"
@@ -234,6 +236,7 @@ void DispatchCommand(int number) {
     if (!DispatchPlaybackCommand(number) && !DispatchSpeedCommand(number) && !DispatchAudioTrackCommand(number) &&
         !DispatchSubtitleCommand(number))
         DispatchShellCommand(number);
+    RepaintBarsIfChanged(ui.main);
     NotifyStateChanged();
 }
 

@@ -114,6 +114,23 @@ VolumeSliderParts ComputeVolumeSliderParts(const BarRect& slider, double sliderP
 // Whether a moved pointer that entered zone hides the tooltip showing tooltipControl (-1 none).
 bool HoverHidesTooltip(int zone, int tooltipControl);
 
+// Everything the control bar shows that can change without the window changing: the bar is
+// repainted whenever this differs from what was last painted, paused or not.
+struct BarShown {
+    double position = -1;
+    double duration = -1;
+    bool paused = false;
+    bool muted = false;
+    float volume = 0;
+    float speed = 0;
+    int repeatMode = 0;
+    double loopStart = -1;
+    double loopEnd = -1;
+    bool loopActive = false;
+
+    bool operator==(const BarShown&) const = default;
+};
+
 // A press on the speed button right after its menu closed is the press that closed it.
 inline constexpr std::uint64_t kSpeedMenuReopenMs = 400;
 bool SpeedPressOpensMenu(std::uint64_t now, std::uint64_t menuClosedTick);

@@ -245,7 +245,27 @@ void PaintFullscreenGlyph(HDC dc, Centre c) {
                 kGlyphColour);
 }
 
+BarShown lastPainted;
+
+BarShown CurrentBarShown() {
+    double enginePos = -1, dur = -1;
+    GetTimes(enginePos, dur);
+    BarShown shown;
+    shown.position = ShownPosition();
+    shown.duration = dur;
+    shown.paused = engine.paused;
+    shown.muted = engine.muted;
+    shown.volume = engine.volume;
+    shown.speed = engine.speed;
+    shown.repeatMode = transport.repeatMode;
+    shown.loopStart = transport.loopStart;
+    shown.loopEnd = transport.loopEnd;
+    shown.loopActive = transport.loopActive;
+    return shown;
+}
+
 void PaintBar(HDC dc, int width, int height) {
+    lastPainted = CurrentBarShown();
     const ControlBarLayout l = ComputeControlBarLayout(width, height);
     FillSolid(dc, RECT{0, height - kControlBarHeight, width, height}, kBarColour);
     PaintButtons(dc, l);
@@ -280,6 +300,18 @@ class ClipKeeper {
 
 // A memory device context, deleted after everything selected into it is put back.
 } // namespace
+
+void RepaintBarsIfChanged(HWND main) {
+    if (main == nullptr || CurrentBarShown() == lastPainted)
+        return;
+    RECT client{};
+    GetClientRect(main, &client);
+    const LayoutRect band = ControlBarStrip(client.right, client.bottom);
+    const RECT strip{band.x, band.y, band.x + band.width, band.y + band.height};
+    InvalidateRect(main, &strip, FALSE);
+    if (ui.music && IsWindowVisible(ui.music))
+        InvalidateRect(ui.music, nullptr, FALSE);
+}
 
 void PaintControlBar(HWND main, HDC dc) {
     if (shell.isFullscreen && !shell.controlsShown)

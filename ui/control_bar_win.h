@@ -14,3 +14,8 @@ void OnControlBarButtonDown(HWND main, POINT point);
 void OnControlBarMouseMove(HWND main, POINT point);
 // The left button's release: ends a seek or volume drag or a held play button.
 void OnControlBarButtonUp(HWND main);
+
+// Invalidates the control bar (and the music view, which shows the same times) when what it would
+// show differs from what it last painted: after a seek, a loop point or a repeat mode while paused
+// as much as while playing.
+void RepaintBarsIfChanged(HWND main);

@@ -7,6 +7,7 @@
 #include "ui/audio_tracks_win.h"
 #include "ui/subtitles_win.h"
 #include "ui/commands_win.h"
+#include "ui/control_bar_win.h"
 #include "ui/frame_win.h"
 #include "ui/key_table.h"
 #include "ui/main_window_win.h"
@@ -78,6 +79,7 @@ void RunKey(KeyAction action) {
     case KeyAction::Previous: DispatchCommand(CMD_PREVIOUS); break;
     default: RunTransportKey(action); break;
     }
+    RepaintBarsIfChanged(ui.main);
     NotifyStateChanged();
 }
 

@@ -84,6 +84,8 @@ void OnPaint(HWND window) {
 
 void OnTick(HWND window) {
     const bool endOfList = EngineTick();
+    if (!endOfList && engine.paused)
+        RepaintBarsIfChanged(window); // a seek that lands later, a loop point: paused, nothing moves else
     if (!endOfList && !engine.paused) {
         RECT client;
         GetClientRect(window, &client);

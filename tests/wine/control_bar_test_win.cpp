@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "ui/commands_win.h"
 #include "ui/control_bar.h"
 #include "ui/control_bar_win.h"
+#include "ui/layout.h"
+#include "ui/main_window_win.h"
 #include "ui/shell_state.h"
 #include "ui/transport_state.h"
 #include "ui/transport_win.h"
@@ -86,6 +89,51 @@ class ControlBarTest : public MainWindowFixture {
         SendMessageW(main_, message, message == WM_LBUTTONDOWN ? MK_LBUTTON : 0, MAKELPARAM(x, y));
     }
 };
+
+// While paused the tick does not repaint the bar, so each change it shows must: repeat and loop
+// commands from the menu, keys, and a change noticed at the tick (a seek that lands later).
+TEST_F(ControlBarTest, WhilePausedEveryChangeTheBarShowsRepaintsIt) {
+    engine.paused = true;
+    const auto barInvalid = [&] {
+        RECT update{};
+        RECT client{};
+        GetClientRect(main_, &client);
+        return GetUpdateRect(main_, &update, FALSE) && update.bottom >= client.bottom &&
+               update.top <= client.bottom - kControlBarHeight + 1;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"repeat all from the menu", [] { DispatchCommand(CMD_REPEAT_ALL); }},
+        {"repeat one from the menu", [] { DispatchCommand(CMD_REPEAT_ONE); }},
+        {"a loop switched on from the menu",
+         [] {
+             transport.loopStart = 1;
+             transport.loopEnd = 2;
+             DispatchCommand(CMD_LOOP_TOGGLE);
+         }},
+        {"the loop cleared from the menu", [] { DispatchCommand(CMD_LOOP_CLEAR); }},
+        {"a loop point noticed at the tick",
+         [this] {
+             transport.loopStart = 3;
+             SendMessageW(main_, WM_TIMER, kTickTimerId, 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        UpdateWindow(main_);
+        ASSERT_FALSE(barInvalid()) << "painted before: " << c.name;
+        c.change();
+        EXPECT_TRUE(barInvalid()) << c.name;
+    }
+    UpdateWindow(main_);
+    SendMessageW(main_, WM_TIMER, kTickTimerId, 0);
+    EXPECT_FALSE(barInvalid()) << "nothing changed: the paused tick paints nothing";
+    transport.loopStart = transport.loopEnd = -1;
+    transport.loopActive = false;
+    transport.repeatMode = 0;
+    engine.paused = false;
+}
 
 TEST_F(ControlBarTest, TheWindowIsWideEnoughForEveryZone) {
     const ControlBarLayout l = Layout();
