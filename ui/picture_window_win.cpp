@@ -72,6 +72,24 @@ void ArmDrag() {
     shell.videoDragStart = CursorNow();
 }
 
+// A maximised window is restored before it moves, as dragging its caption would do; the restored
+// frame is put under the cursor, which keeps its place on the picture.
+void RestoreForDrag(ScreenPoint cursor) {
+    if (!ui.main || !IsZoomed(ui.main))
+        return;
+    RECT maximised{};
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    if (!GetWindowRect(ui.main, &maximised) || !GetWindowPlacement(ui.main, &placement))
+        return;
+    const RECT& normal = placement.rcNormalPosition;
+    const int width = normal.right - normal.left, height = normal.bottom - normal.top;
+    ShowWindow(ui.main, SW_RESTORE);
+    const FrameOrigin origin = RestoredFrameUnderCursor(cursor, maximised.left, maximised.top,
+                                                        maximised.right - maximised.left, width, height);
+    SetWindowPos(ui.main, nullptr, origin.left, origin.top, 0, 0, SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOSIZE);
+}
+
 void ContinueDrag(HWND window, WPARAM keys) {
     if (!(keys & MK_LBUTTON) || shell.videoDragState == 0)
         return;
@@ -83,6 +101,7 @@ void ContinueDrag(HWND window, WPARAM keys) {
         SetCapture(window);
         if (ui.osd)
             ShowWindow(ui.osd, SW_HIDE);
+        RestoreForDrag(cursor);
         shell.videoDragLast = cursor;
         return;
     }

@@ -26,4 +26,24 @@ TEST(PictureDrag, DeltaIsTheCursorMovement) {
     EXPECT_EQ(d.y, 11);
 }
 
+TEST(PictureDrag, RestoredFrameKeepsTheGrabPoint) {
+    const struct {
+        const char* name;
+        ScreenPoint cursor;
+        int maxLeft, maxTop, maxWidth, restoredWidth, restoredHeight;
+        FrameOrigin expected;
+    } cases[] = {
+        {"three quarters across", {1500, 200}, 0, 0, 2000, 1000, 600, {750, 0}},
+        {"at the left edge", {0, 10}, 0, 0, 2000, 1000, 600, {0, 0}},
+        {"deeper than the restored frame is tall", {400, 900}, 0, 0, 2000, 1000, 600, {200, 301}},
+        {"a monitor to the right", {2500, 300}, 2000, 100, 1000, 800, 500, {2100, 100}},
+        {"a cursor outside the frame", {-50, -50}, 0, 0, 2000, 1000, 600, {-50, -50}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RestoredFrameUnderCursor(c.cursor, c.maxLeft, c.maxTop, c.maxWidth, c.restoredWidth,
+                                           c.restoredHeight),
+                  c.expected)
+            << c.name;
+}
+
 } // namespace

@@ -296,6 +296,35 @@ TEST_F(PictureDragTest, SmallMovesKeepTheWindowAndLargerOnesMoveIt) {
     EXPECT_EQ(shell.videoDragState, 0);
 }
 
+// A maximised window restores when its picture is dragged, under the cursor, and then follows it.
+TEST_F(PictureDragTest, DraggingAMaximisedWindowRestoresItFirst) {
+    ShowWindow(main_, SW_MAXIMIZE);
+    PumpMessagesFor(100);
+    ASSERT_TRUE(IsZoomed(main_));
+    RECT maximised{};
+    GetWindowRect(main_, &maximised);
+    POINT cursor{maximised.left + (maximised.right - maximised.left) * 3 / 4, maximised.top + 200};
+    SetCursorPos(cursor.x, cursor.y);
+    POINT actual{};
+    GetCursorPos(&actual);
+    if (actual.x != cursor.x || actual.y != cursor.y)
+        GTEST_FAIL() << "the cursor cannot be placed on this display";
+    Press(cursor);
+    MoveTo({cursor.x + 10, cursor.y + 10});
+    EXPECT_EQ(shell.videoDragState, 2);
+    EXPECT_FALSE(IsZoomed(main_)) << "still maximised while it moves";
+    RECT restored{};
+    GetWindowRect(main_, &restored);
+    EXPECT_LT(restored.right - restored.left, maximised.right - maximised.left);
+    const POINT grab{cursor.x + 10, cursor.y + 10};
+    EXPECT_TRUE(PtInRect(&restored, grab)) << "the cursor keeps hold of the window";
+    const POINT before = WindowOrigin();
+    MoveTo({grab.x + 20, grab.y + 5});
+    EXPECT_EQ(WindowOrigin().x, before.x + 20);
+    EXPECT_EQ(WindowOrigin().y, before.y + 5);
+    SendMessageW(ui.video, WM_LBUTTONUP, 0, 0);
+}
+
 TEST_F(PictureDragTest, DoubleClickNeverMovesTheWindow) {
     const POINT origin = WindowOrigin();
     Press({origin.x + 200, origin.y + 200});
