@@ -1,4 +1,5 @@
 #include "ui/control_bar_win.h"
+#include "ui/palette_win.h"
 
 #include <initializer_list>
 #include <string>
@@ -24,18 +25,6 @@ namespace {
 
 constexpr std::u16string_view kTextClass = u"JaskelMFPlayer";
 
-constexpr COLORREF kBarColour = RGB(13, 14, 20);
-constexpr COLORREF kGlyphColour = RGB(220, 230, 245);
-constexpr COLORREF kAccentColour = RGB(38, 160, 255);
-constexpr COLORREF kIdleColour = RGB(118, 130, 150);
-constexpr COLORREF kLoopColour = RGB(255, 140, 40);
-constexpr COLORREF kLoopPointColour = RGB(210, 160, 110);
-constexpr COLORREF kLoopRangeColour = RGB(120, 78, 40);
-constexpr COLORREF kTrackColour = RGB(56, 58, 68);
-constexpr COLORREF kBoostColour = RGB(232, 152, 42);
-constexpr COLORREF kKneeColour = RGB(150, 156, 162);
-constexpr COLORREF kLabelColour = RGB(210, 214, 218);
-constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr double kSilentVolume = 0.001;
 
 RECT ToRect(const BarRect& r) {
@@ -102,13 +91,13 @@ Centre CentreOf(const BarRect& r) {
 namespace {
 
 void PaintPlaylistGlyph(HDC dc, Centre c) {
-    const COLORREF colour = shell.playlistVisible ? kAccentColour : kGlyphColour;
+    const COLORREF colour = shell.playlistVisible ? UiColour(PaletteRole::Accent) : UiColour(PaletteRole::Glyph);
     for (int y : {c.y - 8, c.y - 2, c.y + 4})
         FillRoundBar(dc, {c.x - 9, y, c.x + 10, y + 5}, 3, colour);
 }
 
 void PaintRepeatGlyph(HDC dc, Centre c) {
-    const COLORREF colour = transport.repeatMode != 0 ? kAccentColour : kIdleColour;
+    const COLORREF colour = transport.repeatMode != 0 ? UiColour(PaletteRole::Accent) : UiColour(PaletteRole::Idle);
     const int x = c.x, y = c.y;
     StrokeLines(dc,
                 {{{x - 7, y - 7}, {x + 6, y - 7}},
@@ -123,59 +112,59 @@ void PaintRepeatGlyph(HDC dc, Centre c) {
 }
 
 void PaintAbGlyph(HDC dc, Centre c) {
-    COLORREF colour = kIdleColour;
+    COLORREF colour = UiColour(PaletteRole::Idle);
     if (transport.loopActive)
-        colour = kLoopColour;
+        colour = UiColour(PaletteRole::Loop);
     else if (transport.loopStart >= 0 || transport.loopEnd >= 0)
-        colour = kLoopPointColour;
+        colour = UiColour(PaletteRole::LoopPoint);
     DrawFontText(dc, u"A-B", {c.x - 22, c.y - 11, c.x + 22, c.y + 11}, 16, 700, colour);
 }
 
 void PaintStepGlyphs(HDC dc, const ControlBarLayout& l) {
     if (!l.prevButton.Empty()) {
         const Centre c = CentreOf(l.prevButton);
-        FillSolid(dc, RECT{c.x - 9, c.y - 8, c.x - 7, c.y + 8}, kGlyphColour);
-        FillPolygon(dc, {{c.x - 6, c.y}, {c.x + 7, c.y - 8}, {c.x + 7, c.y + 8}}, kGlyphColour);
+        FillSolid(dc, RECT{c.x - 9, c.y - 8, c.x - 7, c.y + 8}, UiColour(PaletteRole::Glyph));
+        FillPolygon(dc, {{c.x - 6, c.y}, {c.x + 7, c.y - 8}, {c.x + 7, c.y + 8}}, UiColour(PaletteRole::Glyph));
     }
     if (!l.nextButton.Empty()) {
         const Centre c = CentreOf(l.nextButton);
-        FillSolid(dc, RECT{c.x + 7, c.y - 8, c.x + 9, c.y + 8}, kGlyphColour);
-        FillPolygon(dc, {{c.x + 6, c.y}, {c.x - 7, c.y - 8}, {c.x - 7, c.y + 8}}, kGlyphColour);
+        FillSolid(dc, RECT{c.x + 7, c.y - 8, c.x + 9, c.y + 8}, UiColour(PaletteRole::Glyph));
+        FillPolygon(dc, {{c.x + 6, c.y}, {c.x - 7, c.y - 8}, {c.x - 7, c.y + 8}}, UiColour(PaletteRole::Glyph));
     }
 }
 
 void PaintJumpGlyphs(HDC dc, const ControlBarLayout& l) {
     if (!l.back10Button.Empty()) {
         const Centre c = CentreOf(l.back10Button);
-        FillPolygon(dc, {{c.x - 1, c.y - 7}, {c.x - 1, c.y + 7}, {c.x - 9, c.y}}, kGlyphColour);
-        FillPolygon(dc, {{c.x + 8, c.y - 7}, {c.x + 8, c.y + 7}, {c.x, c.y}}, kGlyphColour);
+        FillPolygon(dc, {{c.x - 1, c.y - 7}, {c.x - 1, c.y + 7}, {c.x - 9, c.y}}, UiColour(PaletteRole::Glyph));
+        FillPolygon(dc, {{c.x + 8, c.y - 7}, {c.x + 8, c.y + 7}, {c.x, c.y}}, UiColour(PaletteRole::Glyph));
     }
     if (!l.forward10Button.Empty()) {
         const Centre c = CentreOf(l.forward10Button);
-        FillPolygon(dc, {{c.x + 1, c.y - 7}, {c.x + 1, c.y + 7}, {c.x + 9, c.y}}, kGlyphColour);
-        FillPolygon(dc, {{c.x - 8, c.y - 7}, {c.x - 8, c.y + 7}, {c.x, c.y}}, kGlyphColour);
+        FillPolygon(dc, {{c.x + 1, c.y - 7}, {c.x + 1, c.y + 7}, {c.x + 9, c.y}}, UiColour(PaletteRole::Glyph));
+        FillPolygon(dc, {{c.x - 8, c.y - 7}, {c.x - 8, c.y + 7}, {c.x, c.y}}, UiColour(PaletteRole::Glyph));
     }
 }
 
 void PaintPlayGlyph(HDC dc, Centre c) {
     FillRoundedGradient(dc, {c.x - 17, c.y - 17, c.x + 17, c.y + 17}, 14);
     if (engine.paused) {
-        FillPolygon(dc, {{c.x - 5, c.y - 8}, {c.x - 5, c.y + 8}, {c.x + 8, c.y}}, kWhite);
+        FillPolygon(dc, {{c.x - 5, c.y - 8}, {c.x - 5, c.y + 8}, {c.x + 8, c.y}}, UiColour(PaletteRole::ThumbFill));
         return;
     }
-    FillSolid(dc, RECT{c.x - 6, c.y - 8, c.x - 2, c.y + 8}, kWhite);
-    FillSolid(dc, RECT{c.x + 2, c.y - 8, c.x + 6, c.y + 8}, kWhite);
+    FillSolid(dc, RECT{c.x - 6, c.y - 8, c.x - 2, c.y + 8}, UiColour(PaletteRole::ThumbFill));
+    FillSolid(dc, RECT{c.x + 2, c.y - 8, c.x + 6, c.y + 8}, UiColour(PaletteRole::ThumbFill));
 }
 
 void PaintSpeedGlyph(HDC dc, Centre c) {
     const RECT box{c.x - 22, c.y - 14, c.x + 22, c.y + 14};
     {
-        GdiObject<HPEN> pen(CreatePen(PS_SOLID, 2, kGlyphColour));
+        GdiObject<HPEN> pen(CreatePen(PS_SOLID, 2, UiColour(PaletteRole::Glyph)));
         Selection selectedPen(dc, pen.Get());
         Selection hollow(dc, GetStockObject(NULL_BRUSH));
         RoundRect(dc, box.left, box.top, box.right, box.bottom, 8, 8);
     }
-    DrawFontText(dc, FormatSpeedLabel(engine.speed), box, 15, 600, kGlyphColour, DT_NOCLIP);
+    DrawFontText(dc, FormatSpeedLabel(engine.speed), box, 15, 600, UiColour(PaletteRole::Glyph), DT_NOCLIP);
 }
 
 void PaintButtons(HDC dc, const ControlBarLayout& l) {
@@ -193,46 +182,46 @@ void PaintButtons(HDC dc, const ControlBarLayout& l) {
 
 void PaintSeekBar(HDC dc, const BarRect& bar, double pos, double dur) {
     const SeekBarParts parts = ComputeSeekBarParts(bar, pos, dur, transport.loopStart, transport.loopEnd);
-    FillSolid(dc, parts.track, kTrackColour);
+    FillSolid(dc, parts.track, UiColour(PaletteRole::Track));
     if (parts.loopRange)
-        FillSolid(dc, *parts.loopRange, kLoopRangeColour);
+        FillSolid(dc, *parts.loopRange, UiColour(PaletteRole::LoopRange));
     if (parts.played)
-        FillSolid(dc, *parts.played, kAccentColour);
+        FillSolid(dc, *parts.played, UiColour(PaletteRole::Accent));
     if (parts.thumb)
-        FillCircle(dc, *parts.thumb, kWhite);
+        FillCircle(dc, *parts.thumb, UiColour(PaletteRole::ThumbFill));
     for (const auto& marker : {parts.markerA, parts.markerB}) {
         if (marker)
-            FillSolid(dc, *marker, kLoopColour);
+            FillSolid(dc, *marker, UiColour(PaletteRole::Loop));
     }
 }
 
 void PaintTimeLabels(HDC dc, const ControlBarLayout& l, double pos, double dur) {
     // The labels keep the device context's own font.
-    DrawBarText(dc, FormatBarTime(pos), ToRect(l.elapsedLabel), kLabelColour, 0);
-    DrawBarText(dc, FormatBarTime(dur), ToRect(l.durationLabel), kLabelColour, 0);
+    DrawBarText(dc, FormatBarTime(pos), ToRect(l.elapsedLabel), UiColour(PaletteRole::Label), 0);
+    DrawBarText(dc, FormatBarTime(dur), ToRect(l.durationLabel), UiColour(PaletteRole::Label), 0);
 }
 
 void PaintMuteGlyph(HDC dc, Centre c) {
     const int x = c.x, y = c.y;
     FillPolygon(
         dc, {{x - 8, y - 4}, {x - 3, y - 4}, {x + 2, y - 9}, {x + 2, y + 9}, {x - 3, y + 4}, {x - 8, y + 4}},
-        kGlyphColour);
+        UiColour(PaletteRole::Glyph));
     if (engine.muted || engine.volume <= kSilentVolume)
-        StrokeLines(dc, {{{x + 6, y - 6}, {x + 12, y + 6}}, {{x + 12, y - 6}, {x + 6, y + 6}}}, kGlyphColour);
+        StrokeLines(dc, {{{x + 6, y - 6}, {x + 12, y + 6}}, {{x + 12, y - 6}, {x + 6, y + 6}}}, UiColour(PaletteRole::Glyph));
     else
-        StrokeLines(dc, {{{x + 6, y - 5}, {x + 8, y - 2}, {x + 8, y + 2}, {x + 6, y + 5}}}, kGlyphColour);
+        StrokeLines(dc, {{{x + 6, y - 5}, {x + 8, y - 2}, {x + 8, y + 2}, {x + 6, y + 5}}}, UiColour(PaletteRole::Glyph));
 }
 
 void PaintVolumeSlider(HDC dc, const BarRect& slider) {
     const double sliderPos = engine.muted ? 0.0 : GainToSlider(engine.volume);
     const VolumeSliderParts parts = ComputeVolumeSliderParts(slider, sliderPos, engine.muted, engine.volume,
                                                              engine.engineKind == EngineKind::Session);
-    FillSolid(dc, parts.track, kTrackColour);
-    FillSolid(dc, parts.level, kAccentColour);
+    FillSolid(dc, parts.track, UiColour(PaletteRole::Track));
+    FillSolid(dc, parts.level, UiColour(PaletteRole::Accent));
     if (parts.boost)
-        FillSolid(dc, *parts.boost, kBoostColour);
+        FillSolid(dc, *parts.boost, UiColour(PaletteRole::Boost));
     if (parts.kneeMark)
-        FillSolid(dc, *parts.kneeMark, kKneeColour);
+        FillSolid(dc, *parts.kneeMark, UiColour(PaletteRole::Knee));
 }
 
 void PaintFullscreenGlyph(HDC dc, Centre c) {
@@ -242,7 +231,7 @@ void PaintFullscreenGlyph(HDC dc, Centre c) {
                  {{x + 8, y - 4}, {x + 8, y - 8}, {x + 4, y - 8}},
                  {{x - 8, y + 4}, {x - 8, y + 8}, {x - 4, y + 8}},
                  {{x + 8, y + 4}, {x + 8, y + 8}, {x + 4, y + 8}}},
-                kGlyphColour);
+                UiColour(PaletteRole::Glyph));
 }
 
 BarShown lastPainted;
@@ -267,7 +256,7 @@ BarShown CurrentBarShown() {
 void PaintBar(HDC dc, int width, int height) {
     lastPainted = CurrentBarShown();
     const ControlBarLayout l = ComputeControlBarLayout(width, height);
-    FillSolid(dc, RECT{0, height - kControlBarHeight, width, height}, kBarColour);
+    FillSolid(dc, RECT{0, height - kControlBarHeight, width, height}, UiColour(PaletteRole::BarBackground));
     PaintButtons(dc, l);
     double enginePos = -1, dur = -1;
     GetTimes(enginePos, dur);
@@ -340,6 +329,10 @@ void FillRoundedGradient(HDC dc, const RECT& rect, int corner) {
     GdiObject<HRGN> round(
         CreateRoundRectRgn(corners[0].x, corners[0].y, corners[1].x, corners[1].y, corner, corner));
     kept.Narrow(round.Get());
+    if (UiHighContrast()) {
+        FillSolid(dc, rect, UiColour(PaletteRole::Accent));
+        return;
+    }
     for (int i = 0; i < height; ++i) {
         const int g = height > 1 ? i * 255 / (height - 1) : 0;
         FillSolid(dc, RECT{rect.left, rect.top + i, rect.right, rect.top + i + 1},

@@ -13,6 +13,7 @@
 #include "playlist/playlist_state.h"
 #include "ui/commands_win.h"
 #include "ui/control_bar_win.h"
+#include "ui/palette_win.h"
 #include "ui/frame_win.h"
 #include "ui/title_bar_win.h"
 #include "ui/layout.h"
@@ -210,6 +211,11 @@ LRESULT DispatchMainMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_DPICHANGED:
         OnDpiChanged(window, lParam);
         return 0;
+    case WM_SYSCOLORCHANGE:
+    case WM_SETTINGCHANGE:
+        if (RefreshUiPalette()) // a high-contrast theme switched on or off, or its colours changed
+            RepaintAll();
+        break;
     case WM_APP_OPEN_RESULT:
         HandleOpenResult(wParam, lParam, CurrentIndexValid());
         return 0;

@@ -8,6 +8,7 @@
 #include "i18n/i18n_win.h"
 #include "playlist/playlist_state.h"
 #include "ui/control_bar_win.h"
+#include "ui/palette_win.h"
 #include "ui/gdi_win.h"
 #include "ui/item_text.h"
 #include "ui/main_window_win.h"
@@ -16,17 +17,30 @@
 
 namespace {
 
-constexpr COLORREF kNoteColour = RGB(255, 255, 255);
-
 void PaintBackground(HDC dc, int width, int height) {
+    if (UiHighContrast()) {
+        FillSolid(dc, RECT{0, 0, width, height}, UiColour(PaletteRole::MusicBackground));
+        return;
+    }
     for (int y = 0; y < height; ++y)
         FillSolid(dc, RECT{0, y, width, y + 1}, MusicBackgroundRow(y, height));
 }
 
+// The layout names the product's colours; a high-contrast theme puts the system's in their place.
+unsigned ThemedColour(unsigned colour) {
+    if (!UiHighContrast())
+        return colour;
+    for (const PaletteRole role : {PaletteRole::Idle, PaletteRole::BadgeFill, PaletteRole::BadgeText}) {
+        if (colour == ProductColour(role))
+            return UiColour(role);
+    }
+    return UiColour(PaletteRole::Glyph);
+}
+
 void PaintNoteIcon(HDC dc, const EdgeRect& artwork, int size) {
     const NoteIcon n = ComputeNoteIcon(size, (artwork.left + artwork.right) / 2, (artwork.top + artwork.bottom) / 2);
-    GdiObject<HBRUSH> brush(CreateSolidBrush(kNoteColour));
-    GdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, kNoteColour));
+    GdiObject<HBRUSH> brush(CreateSolidBrush(UiColour(PaletteRole::ThumbFill)));
+    GdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, UiColour(PaletteRole::ThumbFill)));
     Selection selectedBrush(dc, brush.Get());
     Selection selectedPen(dc, pen.Get());
     Ellipse(dc, n.headLeft.left, n.headLeft.top, n.headLeft.right, n.headLeft.bottom);
@@ -40,7 +54,7 @@ void PaintNoteIcon(HDC dc, const EdgeRect& artwork, int size) {
 
 void DrawMusicText(HDC dc, const std::u16string& text, const EdgeRect& box, int height, int weight,
                    unsigned colour, UINT format) {
-    DrawFontLine(dc, u"JaskelMFMusic", text, box, height, weight, colour, format);
+    DrawFontLine(dc, u"JaskelMFMusic", text, box, height, weight, ThemedColour(colour), format);
 }
 
 int BadgeLabelWidth(HDC dc, const std::u16string& label) {
@@ -78,7 +92,7 @@ void PaintItemView(HDC dc, int width, int height) {
         DrawMusicText(dc, t.text, t.box, t.fontHeight, t.fontWeight, t.colour, format);
     }
     if (l.hasBadge) {
-        FillSolid(dc, ToRect(l.badge.box), l.badge.fill);
+        FillSolid(dc, ToRect(l.badge.box), ThemedColour(l.badge.fill));
         DrawMusicText(dc, l.badge.label, l.badge.box, l.badge.fontHeight, l.badge.fontWeight, l.badge.colour,
                       DT_CENTER | DT_VCENTER);
     }

@@ -1,4 +1,5 @@
 #include "ui/osd_win.h"
+#include "ui/palette_win.h"
 
 #include <windows.h>
 
@@ -11,8 +12,6 @@ OsdState osd;
 
 namespace {
 
-constexpr COLORREF kOsdBackground = RGB(12, 14, 17);
-constexpr COLORREF kOsdText = RGB(126, 214, 138);
 constexpr POINT kOsdOffset{16, 14}; // from the picture's top-left corner
 constexpr int kOsdPadX = 30;
 constexpr int kOsdPadY = 16;
@@ -26,11 +25,11 @@ void PaintOsd(HWND window) {
     if (dc) {
         RECT client{};
         GetClientRect(window, &client);
-        FillSolid(dc, client, kOsdBackground);
+        FillSolid(dc, client, UiColour(PaletteRole::OsdBackground));
         GdiObject<HFONT> font(CreateOsdFont());
         Selection selected(dc, font.Get());
         SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, kOsdText);
+        SetTextColor(dc, UiColour(PaletteRole::OsdText));
         RECT text = client;
         text.left += kOsdTextInset;
         DrawUiText(dc, u"JaskelMFOsd", osd.text, &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);

@@ -1,4 +1,5 @@
 #include "ui/panel_win.h"
+#include "ui/palette_win.h"
 
 #include <windowsx.h>
 
@@ -20,13 +21,6 @@
 namespace {
 
 constexpr std::u16string_view kPanelTextClass = u"JaskelMFPanel";
-constexpr COLORREF kPanelBackground = RGB(16, 19, 25);
-constexpr COLORREF kHeaderBackground = RGB(20, 24, 32);
-constexpr COLORREF kTitleColour = RGB(220, 230, 245);
-constexpr COLORREF kGroupColour = RGB(118, 130, 150);
-constexpr COLORREF kCurrentBackground = RGB(24, 52, 82);
-constexpr COLORREF kCurrentColour = RGB(150, 190, 255);
-constexpr COLORREF kItemColour = RGB(205, 210, 216);
 constexpr int kTitleInset = 12;
 constexpr int kGroupInsetLeft = 12;
 constexpr int kItemInsetLeft = 24;
@@ -47,29 +41,29 @@ HFONT CreatePanelFont() {
 
 void DrawTitle(HDC dc, int width) {
     const RECT band{0, 0, width, kPanelHeaderHeight};
-    FillSolid(dc, band, kHeaderBackground);
+    FillSolid(dc, band, UiColour(PaletteRole::PanelHeader));
     RECT text = band;
     text.left += kTitleInset;
-    DrawLine(dc, I18nFormat(L"재생 목록 (%d)", static_cast<int>(playlist.size())), text, kTitleColour);
+    DrawLine(dc, I18nFormat(L"재생 목록 (%d)", static_cast<int>(playlist.size())), text, UiColour(PaletteRole::Glyph));
 }
 
 void DrawGroupHeader(HDC dc, const std::vector<int>& rows, int row, RECT rect) {
     const wchar_t* word = I18nText(rows[row] == kVideosHeaderRow ? L"동영상" : L"음악");
     rect.left += kGroupInsetLeft;
     rect.right -= kRowInsetRight;
-    DrawLine(dc, std::wstring(word) + L" (" + std::to_wstring(GroupSize(rows, row)) + L")", rect, kGroupColour);
+    DrawLine(dc, std::wstring(word) + L" (" + std::to_wstring(GroupSize(rows, row)) + L")", rect, UiColour(PaletteRole::Idle));
 }
 
 void DrawItemRow(HDC dc, const std::vector<int>& rows, int row, RECT rect) {
     const int item = rows[row];
     const bool current = item == currentIndex;
     if (current)
-        FillSolid(dc, rect, kCurrentBackground);
+        FillSolid(dc, rect, UiColour(PaletteRole::CurrentBackground));
     const std::u16string name = DisplayName(playlist[item]);
     const std::wstring text = std::to_wstring(GroupNumber(rows, row)) + L". " + Wide(name);
     rect.left += kItemInsetLeft;
     rect.right -= kRowInsetRight;
-    DrawLine(dc, text, rect, current ? kCurrentColour : kItemColour, DT_END_ELLIPSIS);
+    DrawLine(dc, text, rect, current ? UiColour(PaletteRole::CurrentText) : UiColour(PaletteRole::ItemText), DT_END_ELLIPSIS);
 }
 
 // The rows as they stand now, with the scroll fitted to them if the list changed since last seen.
@@ -99,7 +93,7 @@ void DrawRows(HDC dc, const RECT& client) {
 void PaintContent(HDC dc, const RECT& client) {
     HFONT font = CreatePanelFont();
     HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
-    FillSolid(dc, client, kPanelBackground);
+    FillSolid(dc, client, UiColour(PaletteRole::PanelBackground));
     SetBkMode(dc, TRANSPARENT);
     DrawTitle(dc, client.right);
     DrawRows(dc, client);

@@ -1,4 +1,5 @@
 #include "ui/main_window_win.h"
+#include "ui/palette_win.h"
 
 #include <shellapi.h>
 
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr COLORREF kStatusTextColour = RGB(220, 225, 228);
 constexpr int kStatusTextMargin = 30;
 
 ScreenPoint CursorNow() {
@@ -40,7 +40,7 @@ void PaintStatusText(HDC dc, const RECT& client, std::u16string_view windowClass
     const int textHeight = measured.bottom - measured.top;
     area.top = client.top + (client.bottom - client.top - textHeight) / 2;
     area.bottom = area.top + textHeight;
-    SetTextColor(dc, kStatusTextColour);
+    SetTextColor(dc, UiColour(PaletteRole::StatusText));
     SetBkMode(dc, TRANSPARENT);
     DrawUiText(dc, windowClass, engine.statusText, &area, kFlags);
 }

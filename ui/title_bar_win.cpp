@@ -1,4 +1,5 @@
 #include "ui/title_bar_win.h"
+#include "ui/palette_win.h"
 
 #include "base/wide_win.h"
 #include "diag/ui_text_win.h"
@@ -12,11 +13,6 @@
 
 namespace {
 
-constexpr COLORREF kTitleBarColour = RGB(13, 14, 20);
-constexpr COLORREF kProgramNameColour = RGB(220, 230, 245);
-constexpr COLORREF kItemNameColour = RGB(205, 210, 216);
-constexpr COLORREF kGlyphColour = RGB(205, 210, 216);
-constexpr COLORREF kCloseGlyphColour = RGB(220, 225, 228);
 
 int ClientWidth(HWND window) {
     RECT client{};
@@ -120,7 +116,7 @@ void StrokeLine(HDC dc, const GlyphLine& l) {
 
 void DrawCaptionGlyphs(HDC dc, const TitleBarLayout& t, bool maximised) {
     {
-        GdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, kGlyphColour));
+        GdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, UiColour(PaletteRole::ItemText)));
         Selection selectedPen(dc, pen.Get());
         Selection hollow(dc, GetStockObject(NULL_BRUSH));
         StrokeLine(dc, t.minimise);
@@ -128,7 +124,7 @@ void DrawCaptionGlyphs(HDC dc, const TitleBarLayout& t, bool maximised) {
             Rectangle(dc, t.maximiseBack.left, t.maximiseBack.top, t.maximiseBack.right, t.maximiseBack.bottom);
         Rectangle(dc, t.maximiseFront.left, t.maximiseFront.top, t.maximiseFront.right, t.maximiseFront.bottom);
     }
-    GdiObject<HPEN> pen(CreatePen(PS_SOLID, 2, kCloseGlyphColour));
+    GdiObject<HPEN> pen(CreatePen(PS_SOLID, 2, UiColour(PaletteRole::CloseGlyph)));
     Selection selectedPen(dc, pen.Get());
     StrokeLine(dc, t.closeDown);
     StrokeLine(dc, t.closeUp);
@@ -136,12 +132,12 @@ void DrawCaptionGlyphs(HDC dc, const TitleBarLayout& t, bool maximised) {
 
 void PaintTitleBand(HDC dc, int width, bool maximised) {
     const TitleBarLayout t = ComputeTitleBarLayout(width, maximised);
-    FillSolid(dc, RECT{0, 0, width, kTitleBarHeight}, kTitleBarColour);
-    DrawTitleText(dc, U16(I18nText(L"Jaskel Player")), t.programName, 19, 600, kProgramNameColour, DT_LEFT);
+    FillSolid(dc, RECT{0, 0, width, kTitleBarHeight}, UiColour(PaletteRole::BarBackground));
+    DrawTitleText(dc, U16(I18nText(L"Jaskel Player")), t.programName, 19, 600, UiColour(PaletteRole::Glyph), DT_LEFT);
     if (CurrentIndexValid()) {
         const std::u16string name = DisplayName(playlist[static_cast<size_t>(currentIndex)]);
         if (!name.empty())
-            DrawTitleText(dc, name, t.itemName, 16, 400, kItemNameColour, DT_CENTER | DT_END_ELLIPSIS);
+            DrawTitleText(dc, name, t.itemName, 16, 400, UiColour(PaletteRole::ItemText), DT_CENTER | DT_END_ELLIPSIS);
     }
     DrawCaptionGlyphs(dc, t, maximised);
 }

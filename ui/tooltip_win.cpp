@@ -1,4 +1,5 @@
 #include "ui/tooltip_win.h"
+#include "ui/palette_win.h"
 
 #include "base/wide_win.h"
 #include "diag/ui_text_win.h"
@@ -15,9 +16,6 @@ std::u16string tooltipText;
 
 namespace {
 
-constexpr COLORREF kTipBackground = RGB(38, 42, 50);
-constexpr COLORREF kTipBorder = RGB(96, 102, 114);
-constexpr COLORREF kTipText = RGB(238, 240, 242);
 
 HFONT CreateTipFont() { return CreateUiFont(-15, 500); }
 
@@ -67,13 +65,13 @@ void PaintTip(HWND window) {
     if (dc) {
         RECT client{};
         GetClientRect(window, &client);
-        FillSolid(dc, client, kTipBackground);
-        GdiObject<HBRUSH> border(CreateSolidBrush(kTipBorder));
+        FillSolid(dc, client, UiColour(PaletteRole::TipBackground));
+        GdiObject<HBRUSH> border(CreateSolidBrush(UiColour(PaletteRole::TipBorder)));
         FrameRect(dc, &client, border.Get());
         GdiObject<HFONT> font(CreateTipFont());
         Selection selected(dc, font.Get());
         SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, kTipText);
+        SetTextColor(dc, UiColour(PaletteRole::TipText));
         DrawUiText(dc, u"JaskelMFTip", tooltipText, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
     }
     EndPaint(window, &ps);

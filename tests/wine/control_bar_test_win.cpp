@@ -16,6 +16,8 @@
 #include "ui/commands_win.h"
 #include "ui/control_bar.h"
 #include "ui/control_bar_win.h"
+#include "playlist/playlist_state.h"
+#include "ui/palette_win.h"
 #include "ui/layout.h"
 #include "ui/main_window_win.h"
 #include "ui/shell_state.h"
@@ -133,6 +135,39 @@ TEST_F(ControlBarTest, WhilePausedEveryChangeTheBarShowsRepaintsIt) {
     transport.loopActive = false;
     transport.repeatMode = 0;
     engine.paused = false;
+}
+
+bool HighContrastOn() { return true; }
+
+// With a high-contrast theme the bars and the panel take the system's colours; Wine can read the
+// setting but not switch it, so the test puts its own answer in place of the system's.
+TEST_F(ControlBarTest, HighContrastPaintsTheSystemColours) {
+    SetHighContrastQuery(HighContrastOn);
+    SendMessageW(main_, WM_SYSCOLORCHANGE, 0, 0);
+    shell.playlistVisible = true;
+    playlist = {u"C:\\nowhere\\a.mp4"};
+    LayoutChildren(main_);
+    InvalidateRect(main_, nullptr, FALSE);
+    UpdateWindow(main_);
+    InvalidateRect(ui.panel, nullptr, FALSE);
+    UpdateWindow(ui.panel);
+    PumpMessagesFor(150);
+    RECT client{};
+    GetClientRect(main_, &client);
+    const ClientPicture window(main_);
+    const ClientPicture panel(ui.panel);
+    EXPECT_EQ(window.At(2, client.bottom - 2), GetSysColor(COLOR_BTNFACE)) << "control bar";
+    EXPECT_EQ(window.At(client.right / 2, 3), GetSysColor(COLOR_BTNFACE)) << "title bar";
+    EXPECT_EQ(panel.At(2, 200), GetSysColor(COLOR_WINDOW)) << "panel";
+    SetHighContrastQuery(nullptr);
+    SendMessageW(main_, WM_SYSCOLORCHANGE, 0, 0);
+    playlist.clear();
+    shell.playlistVisible = false;
+    LayoutChildren(main_);
+    UpdateWindow(main_);
+    PumpMessagesFor(100);
+    const ClientPicture after(main_);
+    EXPECT_EQ(after.At(2, client.bottom - 2), kBar) << "the product's colours come back";
 }
 
 TEST_F(ControlBarTest, TheWindowIsWideEnoughForEveryZone) {
