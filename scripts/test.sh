@@ -25,7 +25,7 @@ results=()
 
 # Reads CTest's "N tests failed out of M" line from its log.
 count_ctest() {
-    local name=$1 log=$2 line total bad
+    local name=$1 log=$2 line total bad skipped skipped_names
     line=$(grep -E 'tests? failed out of [0-9]+' "$log" | tail -n1)
     if [ -z "$line" ]; then
         failed=$((failed + 1))
@@ -34,9 +34,12 @@ count_ctest() {
     fi
     bad=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
     total=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")
-    passed=$((passed + total - bad))
+    # CTest counts a skipped test as passed: it is counted and named apart, never as a pass.
+    skipped_names=$(grep -E '^[[:space:]]+[0-9]+ - .*\(Skipped\)' "$log" | sed -E 's/^[[:space:]]+[0-9]+ - ([^ ]+) .*/\1/')
+    skipped=$(grep -c . <<<"$skipped_names")
+    passed=$((passed + total - bad - skipped))
     failed=$((failed + bad))
-    results+=("$name: $((total - bad)) passed, $bad failed")
+    results+=("$name: $((total - bad - skipped)) passed, $bad failed${skipped_names:+, $skipped skipped on this platform: $(echo $skipped_names)}")
 }
 
 # A Windows test under Wine now and then fails before its program runs at all (the Wine server
