@@ -11,6 +11,7 @@
 #include "engine/session/session_engine_win.h"
 #include "playlist/playlist_win.h"
 #include "playlist/playlist_state.h"
+#include "ui/accessible/accessible_win.h"
 #include "ui/commands_win.h"
 #include "ui/control_bar_win.h"
 #include "ui/palette_win.h"
@@ -97,6 +98,7 @@ void OnTick(HWND window) {
     }
     AutoHideControls();
     HideOsdWhenDue();
+    NoteAccessibleChanges();
     ShowTooltipWhenDue();
     if (shell.mouseMode != 1)
         CheckLoop();
@@ -208,6 +210,8 @@ LRESULT DispatchMainMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_MOUSELEAVE:
         NoteMouseLeft();
         return 0;
+    case WM_GETOBJECT:
+        return AnswerGetObject(window, wParam, lParam);
     case WM_DPICHANGED:
         OnDpiChanged(window, lParam);
         return 0;

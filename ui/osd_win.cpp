@@ -5,6 +5,7 @@
 
 #include "base/wide_win.h"
 #include "diag/ui_text_win.h"
+#include "ui/accessible/accessible_win.h"
 #include "ui/gdi_win.h"
 #include "ui/main_window_win.h"
 
@@ -57,6 +58,7 @@ void PlaceOsd() {
     SetWindowPos(ui.osd, HWND_TOPMOST, corner.x, corner.y, size.cx + kOsdPadX, size.cy + kOsdPadY,
                  SWP_SHOWWINDOW | SWP_NOACTIVATE);
     InvalidateRect(ui.osd, nullptr, TRUE);
+    AnnounceOsdText(ui.osd, osd.text);
 }
 
 void HideOsdWhenDue() {

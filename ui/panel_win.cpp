@@ -13,6 +13,7 @@
 #include "playlist/playlist_model.h"
 #include "playlist/playlist_state.h"
 #include "playlist/playlist_win.h"
+#include "ui/accessible/accessible_win.h"
 #include "ui/gdi_win.h"
 #include "ui/main_window_win.h"
 #include "ui/panel_rows.h"
@@ -184,6 +185,8 @@ LRESULT CALLBACK PanelWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_MOUSEWHEEL:
         WheelPanel(window, wParam);
         return 0;
+    case WM_GETOBJECT:
+        return AnswerGetObject(window, wParam, lParam);
     case WM_DROPFILES:
         DropFiles(reinterpret_cast<HDROP>(wParam));
         return 0;

@@ -8,6 +8,7 @@
 #include "engine/engine_state.h"
 #include "engine/engine_win.h"
 #include "playlist/playlist_win.h"
+#include "ui/accessible/accessible_win.h"
 #include "ui/commands_win.h"
 #include "ui/frame_win.h"
 #include "ui/picture_drag.h"
@@ -161,6 +162,8 @@ LRESULT DispatchPictureMessage(HWND window, UINT message, WPARAM wParam, LPARAM 
         if (!TakeDroppedSubtitleFile(reinterpret_cast<HDROP>(wParam)))
             DropFiles(reinterpret_cast<HDROP>(wParam));
         return 0;
+    case WM_GETOBJECT:
+        return AnswerGetObject(window, wParam, lParam);
     case WM_APP_VIDEO_FRAME:
         InvalidateRect(window, nullptr, FALSE);
         return 0;

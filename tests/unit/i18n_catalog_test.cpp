@@ -17,7 +17,7 @@ void ExpectClean(const LangInfo* table, const char* name) {
 TEST(I18nCatalog, BothCatalogsKeepEveryRule) {
     ExpectClean(PlayerLangTable(), "player catalog");
     ExpectClean(ShellLangTable(), "context-menu catalog");
-    EXPECT_EQ(PlayerLangTable()[kEnglishIndex].count, 127u);
+    EXPECT_EQ(PlayerLangTable()[kEnglishIndex].count, 136u);
     EXPECT_EQ(ShellLangTable()[kEnglishIndex].count, 2u);
 }
 

@@ -193,7 +193,7 @@ TEST_F(MainWindowTest, PaintingCountsPaints) {
     EXPECT_GT(shell.paintCount, before);
 }
 
-TEST_F(MainWindowTest, TickRepaintsTheControlStripOnlyWhilePlaying) {
+TEST_F(MainWindowTest, TickRepaintsTheControlStripWhilePlayingAndOnlyChangesWhilePaused) {
     RECT client;
     GetClientRect(main_, &client);
     struct Case {
@@ -201,8 +201,11 @@ TEST_F(MainWindowTest, TickRepaintsTheControlStripOnlyWhilePlaying) {
         bool expectStrip;
     } cases[] = {{false, true}, {true, false}};
     for (const auto& c : cases) {
-        ValidateRect(main_, nullptr);
         engine.paused = c.paused;
+        // Painted as it is now: paused, a tick repaints only what changed since (nothing here).
+        InvalidateRect(main_, nullptr, FALSE);
+        UpdateWindow(main_);
+        ValidateRect(main_, nullptr);
         SendMessageW(main_, WM_TIMER, kTickTimerId, 0);
         RECT update{};
         const bool pending = GetUpdateRect(main_, &update, FALSE) != FALSE;
