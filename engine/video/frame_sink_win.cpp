@@ -73,8 +73,11 @@ void SEGrab::SetDisplaySize(int width, int height) {
     const auto packed = width > 0 && height > 0
                             ? (static_cast<std::uint64_t>(width) << 32) | static_cast<std::uint32_t>(height)
                             : 0;
-    if (displaySize_.exchange(packed) != packed)
-        displayChangedAt_.store(convertedFrames_.load());
+    CriticalSectionLock guard(lock_);
+    if (displaySize_ != packed) {
+        displaySize_ = packed;
+        displayChangedAt_.store(startedConversions_);
+    }
 }
 
 namespace {
@@ -103,10 +106,16 @@ FrameSize ConversionSize(FrameSize upright, std::uint64_t display) {
 std::shared_ptr<VideoFrame> SEGrab::ConvertFrame(const BYTE* buffer, const Nv12Layout& layout) {
     const FrameSize upright{RotatedWidth(aperture_.width, aperture_.height, rotation_),
                             RotatedHeight(aperture_.width, aperture_.height, rotation_)};
-    const std::uint64_t display = displaySize_.load();
+    std::uint64_t display = 0;
+    long conversion = 0;
+    {
+        CriticalSectionLock guard(lock_);
+        display = displaySize_;
+        conversion = ++startedConversions_;
+    }
     if (display != displayInUse_) {
         displayInUse_ = display;
-        displayUsedFrom_.store(convertedFrames_.load() + 1);
+        displayUsedFrom_.store(conversion);
     }
     const FrameSize size = ConversionSize(upright, display);
     // Converted in the stored orientation, then turned.

@@ -60,8 +60,10 @@ class SEGrab final : public IMFSampleGrabberSinkCallback {
     long DroppedFrames() const { return droppedFrames_.load(); } // replaced before it was shown
     // The size the last frame was converted at, packed as width << 32 | height (diagnostics).
     std::uint64_t ConvertedSize() const { return convertedSize_.load(); }
-    // How soon a new painted size is used: the count of converted frames when the painter last
-    // named a new size, and the number of the first frame converted knowing it (diagnostics).
+    // How soon a new painted size is used: the count of conversions begun when the painter last
+    // named a new size, and the number of the first conversion begun knowing it (diagnostics). A
+    // conversion already under way when the size changes finishes at the size it began with, so
+    // the two are counted in the order conversions begin, under one lock with the size itself.
     long DisplayChangedAtFrame() const { return displayChangedAt_.load(); }
     long DisplayUsedFromFrame() const { return displayUsedFrom_.load(); }
 
@@ -83,7 +85,8 @@ class SEGrab final : public IMFSampleGrabberSinkCallback {
     int rotation_ = 0;
     std::vector<std::uint8_t> unrotated_; // a turned picture's conversion; sample thread only
     Nv12Scaler scaler_;                   // sample thread only
-    std::atomic<std::uint64_t> displaySize_{0}; // width << 32 | height, from the painter
+    std::uint64_t displaySize_ = 0; // width << 32 | height, from the painter; under lock_
+    long startedConversions_ = 0;   // under lock_
     std::atomic<HWND> videoWindow_;
     std::atomic<long> deliveredFrames_{0};
     std::atomic<long> convertedFrames_{0};
