@@ -236,23 +236,6 @@ void PaintFullscreenGlyph(HDC dc, Centre c) {
 
 BarShown lastPainted;
 
-BarShown CurrentBarShown() {
-    double enginePos = -1, dur = -1;
-    GetTimes(enginePos, dur);
-    BarShown shown;
-    shown.position = ShownPosition();
-    shown.duration = dur;
-    shown.paused = engine.paused;
-    shown.muted = engine.muted;
-    shown.volume = engine.volume;
-    shown.speed = engine.speed;
-    shown.repeatMode = transport.repeatMode;
-    shown.loopStart = transport.loopStart;
-    shown.loopEnd = transport.loopEnd;
-    shown.loopActive = transport.loopActive;
-    return shown;
-}
-
 void PaintBar(HDC dc, int width, int height) {
     lastPainted = CurrentBarShown();
     const ControlBarLayout l = ComputeControlBarLayout(width, height);
@@ -289,6 +272,23 @@ class ClipKeeper {
 
 // A memory device context, deleted after everything selected into it is put back.
 } // namespace
+
+BarShown CurrentBarShown() {
+    double enginePos = -1, dur = -1;
+    GetTimes(enginePos, dur);
+    BarShown shown;
+    shown.position = ShownPosition();
+    shown.duration = dur;
+    shown.paused = engine.paused;
+    shown.muted = engine.muted;
+    shown.volume = engine.volume;
+    shown.speed = engine.speed;
+    shown.repeatMode = transport.repeatMode;
+    shown.loopStart = transport.loopStart;
+    shown.loopEnd = transport.loopEnd;
+    shown.loopActive = transport.loopActive;
+    return shown;
+}
 
 void RepaintBarsIfChanged(HWND main) {
     if (main == nullptr || CurrentBarShown() == lastPainted)

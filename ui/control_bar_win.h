@@ -3,6 +3,8 @@
 // ui/main_window_win.h) and routes its mouse messages here; the geometry is ui/control_bar.h.
 #include <windows.h>
 
+#include "ui/control_bar.h"
+
 // Fills rect, clipped to a rounded rectangle with the given corner size, with the accent
 // gradient from (0, 208, 255) at the top to (38, 160, 255) at the bottom. The caller's clip
 // region is kept; nothing is drawn for an empty rectangle.
@@ -19,3 +21,6 @@ void OnControlBarButtonUp(HWND main);
 // show differs from what it last painted: after a seek, a loop point or a repeat mode while paused
 // as much as while playing.
 void RepaintBarsIfChanged(HWND main);
+
+// What the control bar would show now (also what screen readers are told it shows).
+BarShown CurrentBarShown();

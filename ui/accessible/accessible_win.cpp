@@ -1,5 +1,7 @@
 #include "ui/accessible/accessible_win.h"
 
+#include "ui/control_bar_win.h"
+
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -40,23 +42,6 @@ bool StepWouldOpen(int delta) {
     return opens;
 }
 
-BarShown ShownOnBar() {
-    double enginePosition = -1, duration = -1;
-    GetTimes(enginePosition, duration);
-    BarShown shown;
-    shown.position = ShownPosition();
-    shown.duration = duration;
-    shown.paused = engine.paused;
-    shown.muted = engine.muted;
-    shown.volume = engine.volume;
-    shown.speed = engine.speed;
-    shown.repeatMode = transport.repeatMode;
-    shown.loopStart = transport.loopStart;
-    shown.loopEnd = transport.loopEnd;
-    shown.loopActive = transport.loopActive;
-    return shown;
-}
-
 MainAccessInput GatherMainInput(HWND main) {
     RECT client{};
     GetClientRect(main, &client);
@@ -70,7 +55,7 @@ MainAccessInput GatherMainInput(HWND main) {
     in.mediaOpen = CurrentIndexValid();
     in.canStepPrevious = StepWouldOpen(-1);
     in.canStepNext = StepWouldOpen(+1);
-    in.shown = ShownOnBar();
+    in.shown = CurrentBarShown();
     for (int zone = 0; zone < kControlZoneCount; ++zone)
         in.buttonNames[static_cast<size_t>(zone)] = TooltipTextFor(zone);
     return in;
